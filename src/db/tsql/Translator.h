@@ -1,0 +1,59 @@
+// The T-SQL dialect of the embedded engine: every statement text the embedded backend runs passes
+// through Session::translate, and each embedded connection carries one Session for its lifetime.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace db::tsql {
+
+// One piece of a translated batch.
+struct Statement {
+    enum class Kind {
+        Plain, // run as it stands
+        CreateGlobalTemporaryTable, // CREATE TABLE on a ## name: handed to Session::runGlobalTemporary
+        DropGlobalTemporaryTable, // DROP TABLE on a ## name: handed to Session::runGlobalTemporary
+    };
+    Kind kind = Kind::Plain;
+    // SQLite text: one statement, or several separated by ";". Parameters stay in the form
+    // ":Name"; the backend binds them by name (case-insensitive), so a name may occur many times.
+    QString sql;
+    // For the global kinds: the temporary table's name as the T-SQL text wrote it, e.g.
+    // "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".
+    QString globalTemporaryName;
+};
+
+// A T-SQL batch as SQLite statements, in the order they run. The result set the caller sees is
+// the one of the last statement that returns columns.
+struct Translation {
+    QList<Statement> statements;
+};
+
+// The dialect's state on one embedded connection.
+class Session {
+public:
+    // Runs right after the connection opened (registers the collation and functions the dialect
+    // needs, joins the shared temporary tables). Raises EDatabaseError when that fails.
+    Session(sqlite3* handle, const QString& databaseFile);
+    // Runs right before the connection closes: the global temporary tables this connection
+    // created go away with it. Never throws.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Translates a T-SQL batch. Raises EDatabaseError for text it cannot translate.
+    Translation translate(const QString& tsql) const;
+
+    // Creates or drops a global temporary table for this connection. Creating a name that any
+    // connection already holds raises EDatabaseError, as SQL Server does.
+    void runGlobalTemporary(const Statement& statement);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace db::tsql

@@ -16,7 +16,9 @@ Session::~Session() = default;
 
 Translation Session::translate(const QString& tsql) const
 {
-    return { { Statement { Statement::Kind::Plain, tsql, {} } } };
+    Statement plain;
+    plain.sql = tsql;
+    return { { plain } };
 }
 
 void Session::runGlobalTemporary(const Statement& statement)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct sqlite3;
@@ -16,14 +17,20 @@ struct Statement {
         Plain, // run as it stands
         CreateGlobalTemporaryTable, // CREATE TABLE on a ## name: handed to Session::runGlobalTemporary
         DropGlobalTemporaryTable, // DROP TABLE on a ## name: handed to Session::runGlobalTemporary
+        Call, // a stored-procedure call: the backend dispatches `procedure` with `arguments`
     };
     Kind kind = Kind::Plain;
-    // SQLite text: one statement, or several separated by ";". Parameters stay in the form
-    // ":Name"; the backend binds them by name (case-insensitive), so a name may occur many times.
+    // SQLite text of exactly one statement (empty for Call). Parameters stay in the form ":Name";
+    // the backend binds them by name (case-insensitive), so a name may occur many times.
     QString sql;
     // For the global kinds: the temporary table's name as the T-SQL text wrote it, e.g.
     // "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".
     QString globalTemporaryName;
+    // For Call: the procedure's name without "dbo.", the parameter names of its arguments in call
+    // order (without ':'), and the parameter that receives the return value (empty when none).
+    QString procedure;
+    QStringList arguments;
+    QString returnParameter;
 };
 
 // A T-SQL batch as SQLite statements, in the order they run. The result set the caller sees is

@@ -1,0 +1,430 @@
+#include "db/EmbeddedBackend.h"
+
+#include "db/EDatabaseError.h"
+#include "db/EmbeddedServer.h"
+#include "db/Values.h"
+#include "db/tsql/Translator.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// The engine's message, with a plain explanation in front for the failures a user meets.
+EDatabaseError errorOf(sqlite3* handle, const QString& context = {})
+{
+    const int code = sqlite3_extended_errcode(handle);
+    QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        message
+            = QStringLiteral("The database is locked by another connection and the lock did not end within "
+                             "the lock time-out (%1)")
+                  .arg(message);
+        break;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        message = QStringLiteral("The database file is damaged or is not a database (%1)").arg(message);
+        break;
+    case SQLITE_READONLY:
+        message = QStringLiteral("The database file is read-only (%1)").arg(message);
+        break;
+    default:
+        break;
+    }
+    if (context.isEmpty())
+        return EDatabaseError(message, code);
+    message[0] = message[0].toLower();
+    return EDatabaseError(context + QLatin1String(": ") + message, code);
+}
+
+void execPlain(sqlite3* handle, const char* sql, const QString& context)
+{
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw errorOf(handle, context);
+}
+
+// The column's type, size and kind from its declared type ("VARCHAR(30)", "BIT", "DATETIME").
+void describe(Column& column, const QString& declared)
+{
+    const QString type = declared.trimmed().toUpper();
+    const qsizetype open = type.indexOf(u'(');
+    if (open >= 0)
+        column.size
+            = type.mid(open + 1, type.indexOf(u')', open) - open - 1).section(u',', 0, 0).trimmed().toInt();
+    const QString base = type.left(open < 0 ? type.size() : open).trimmed();
+    if (base.contains(QLatin1String("CHAR")) || base.contains(QLatin1String("TEXT"))
+        || base.contains(QLatin1String("CLOB")) || base == QLatin1String("UNIQUEIDENTIFIER")) {
+        column.type = FieldType::String;
+        column.fixedLength = base == QLatin1String("CHAR") || base == QLatin1String("NCHAR");
+    } else if (base == QLatin1String("BIT") || base.startsWith(QLatin1String("BOOL"))) {
+        column.type = FieldType::Boolean;
+    } else if (base.contains(QLatin1String("DATE")) || base.contains(QLatin1String("TIME"))) {
+        column.type = FieldType::DateTime;
+    } else if (base.contains(QLatin1String("INT"))) {
+        column.type = FieldType::Integer;
+    } else if (base.contains(QLatin1String("BLOB")) || base.contains(QLatin1String("BINARY"))
+        || base == QLatin1String("IMAGE")) {
+        column.type = FieldType::Blob;
+    } else {
+        column.type = FieldType::Float;
+    }
+    if (column.type != FieldType::String)
+        column.size = 0;
+}
+
+FieldType typeOfValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return FieldType::Integer;
+    case QMetaType::Double:
+        return FieldType::Float;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+QVariant readValue(sqlite3_stmt* statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(statement, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, index));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)),
+                sqlite3_column_bytes(statement, index)));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, index));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, index)));
+    }
+    default:
+        return {};
+    }
+}
+
+// Values as the declared type presents them: BIT as Boolean, DATETIME text as a date-time.
+QVariant typed(const QVariant& value, FieldType type)
+{
+    if (value.isNull())
+        return value;
+    if (type == FieldType::Boolean && value.typeId() == QMetaType::LongLong)
+        return QVariant(value.toLongLong() != 0);
+    if (type == FieldType::DateTime && value.typeId() == QMetaType::QString) {
+        try {
+            return QVariant(values::toDateTime(value));
+        } catch (const EDatabaseError&) {
+            return value; // text the column holds that is no date stays text
+        }
+    }
+    return value;
+}
+
+void bindValue(sqlite3* handle, sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(statement, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(statement, index, bytes.constData(),
+                static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = values::toText(value).toUtf8();
+            rc = sqlite3_bind_text64(statement, index, text.constData(),
+                static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw errorOf(handle);
+}
+
+void bindParameters(sqlite3* handle, sqlite3_stmt* statement, const QList<BoundParameter>& parameters)
+{
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (int index = 1; index <= count; ++index) {
+        const char* marker = sqlite3_bind_parameter_name(statement, index);
+        if (!marker)
+            throw EDatabaseError(QStringLiteral("Unnamed parameters are not supported"));
+        const QString name = QString::fromUtf8(marker + 1);
+        const auto found
+            = std::find_if(parameters.begin(), parameters.end(), [&](const BoundParameter& parameter) {
+                  return parameter.name.compare(name, Qt::CaseInsensitive) == 0;
+              });
+        bindValue(handle, statement, index, found == parameters.end() ? QVariant() : found->value);
+    }
+}
+
+bool changesRows(sqlite3_stmt* statement)
+{
+    const QString sql = QString::fromUtf8(sqlite3_sql(statement)).trimmed();
+    qsizetype length = 0;
+    while (length < sql.size() && sql[length].isLetter())
+        ++length;
+    const QString word = sql.left(length).toUpper();
+    return word == QLatin1String("INSERT") || word == QLatin1String("UPDATE")
+        || word == QLatin1String("DELETE") || word == QLatin1String("REPLACE");
+}
+
+} // namespace
+
+EmbeddedBackend::EmbeddedBackend() = default;
+
+EmbeddedBackend::~EmbeddedBackend()
+{
+    close();
+}
+
+void EmbeddedBackend::open(const ConnectionString& connectionString, const OpenOptions& options)
+{
+    close();
+    const QString file = connectionString.value(QStringLiteral("Data Source"));
+    if (file.isEmpty())
+        throw EDatabaseError(QStringLiteral("The connection string names no database file (Data Source)"));
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString context = QStringLiteral("Cannot open database \"%1\"").arg(path);
+    if (!QFileInfo::exists(path))
+        throw EDatabaseError(context + QLatin1String(": the file does not exist"), SQLITE_CANTOPEN);
+    // A file nobody may write to is read-only also for a user the system would let write.
+    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!(QFile::permissions(path) & writable))
+        throw EDatabaseError(context + QLatin1String(": the file is read-only"), SQLITE_READONLY);
+
+    sqlite3* handle = nullptr;
+    const int rc
+        = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    try {
+        if (rc != SQLITE_OK) {
+            if (!handle)
+                throw EDatabaseError(context + QLatin1String(": out of memory"), rc);
+            throw errorOf(handle, context);
+        }
+        sqlite3_extended_result_codes(handle, 1);
+        if (sqlite3_db_readonly(handle, "main") == 1)
+            throw EDatabaseError(context + QLatin1String(": the file is read-only"), SQLITE_READONLY);
+        sqlite3_busy_timeout(
+            handle, options.lockTimeout > 0 ? options.lockTimeout : embedded::defaultBusyTimeoutMs);
+        // Reading the schema proves the file is a database; WAL lets readers and a writer of
+        // several processes work at once.
+        execPlain(handle, "SELECT count(*) FROM sqlite_master", context);
+        execPlain(handle, "PRAGMA journal_mode=WAL", context);
+        execPlain(handle, "PRAGMA synchronous=NORMAL", context);
+        handle_ = handle;
+        session_ = std::make_unique<tsql::Session>(handle_, path);
+        embedded::runConnectionSetups(handle_);
+    } catch (...) {
+        session_.reset();
+        handle_ = nullptr;
+        sqlite3_close_v2(handle);
+        throw;
+    }
+    databaseName_ = embedded::databaseNameFor(connectionString);
+}
+
+void EmbeddedBackend::close() noexcept
+{
+    session_.reset();
+    if (handle_) {
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+    }
+}
+
+ResultSet EmbeddedBackend::execute(const QString& sql, const QList<BoundParameter>& parameters)
+{
+    if (!handle_)
+        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    ResultSet result;
+    for (const tsql::Statement& statement : session_->translate(sql).statements) {
+        if (statement.kind == tsql::Statement::Kind::Plain)
+            runStatements(statement.sql, parameters, result);
+        else
+            session_->runGlobalTemporary(statement);
+    }
+    return result;
+}
+
+void EmbeddedBackend::runStatements(
+    const QString& sql, const QList<BoundParameter>& parameters, ResultSet& result)
+{
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* const end = tail + text.size();
+    while (tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &raw, &tail) != SQLITE_OK)
+            throw errorOf(handle_);
+        if (!raw)
+            continue; // only blanks or a comment were left
+        const StatementHandle statement(raw);
+        bindParameters(handle_, raw, parameters);
+
+        const int columnCount = sqlite3_column_count(raw);
+        QList<Column> columns;
+        for (int i = 0; i < columnCount; ++i) {
+            Column column;
+            column.name = QString::fromUtf8(sqlite3_column_name(raw, i));
+            column.baseTable = QString::fromUtf8(sqlite3_column_table_name(raw, i));
+            column.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(raw, i));
+            if (const char* declared = sqlite3_column_decltype(raw, i))
+                describe(column, QString::fromUtf8(declared));
+            else
+                column.type = FieldType::Unknown;
+            columns.append(column);
+        }
+        QList<QVariantList> rows;
+        for (;;) {
+            const int rc = sqlite3_step(raw);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw errorOf(handle_);
+            QVariantList row;
+            row.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
+                row.append(readValue(raw, i));
+            rows.append(row);
+        }
+        if (columnCount == 0) {
+            if (changesRows(raw))
+                result.rowsAffected = sqlite3_changes64(handle_);
+            continue;
+        }
+        // An expression has no declared type: its values tell.
+        for (int i = 0; i < columnCount; ++i) {
+            if (columns[i].type != FieldType::Unknown)
+                continue;
+            columns[i].type = FieldType::String;
+            for (const QVariantList& row : rows) {
+                if (!row[i].isNull()) {
+                    columns[i].type = typeOfValue(row[i]);
+                    break;
+                }
+            }
+        }
+        for (QVariantList& row : rows) {
+            for (int i = 0; i < columnCount; ++i)
+                row[i] = typed(row[i], columns[i].type);
+        }
+        result.columns = columns;
+        result.rows = rows;
+    }
+}
+
+QVariant EmbeddedBackend::callProcedure(const QString& name, QList<BoundParameter>& arguments)
+{
+    if (!handle_)
+        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    const embedded::Procedure* procedure = embedded::findProcedure(name);
+    if (!procedure)
+        throw EDatabaseError(QStringLiteral("Could not find stored procedure '%1'.").arg(name), 2812);
+    QList<embedded::ProcedureArgument> passed;
+    for (const BoundParameter& argument : arguments)
+        passed.append({ argument.name, argument.value });
+    QVariant returned;
+    try {
+        returned = (*procedure)(handle_, passed);
+    } catch (const EDatabaseError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw EDatabaseError(QString::fromUtf8(failure.what()));
+    }
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i].direction == ParamDirection::Output
+            || arguments[i].direction == ParamDirection::InputOutput)
+            arguments[i].value = passed[i].value;
+    }
+    return returned;
+}
+
+QStringList EmbeddedBackend::primaryKey(const QString& table)
+{
+    if (!handle_)
+        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(
+            handle_, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", -1, &raw, nullptr)
+        != SQLITE_OK)
+        throw errorOf(handle_);
+    const StatementHandle statement(raw);
+    bindValue(handle_, raw, 1, table.section(u'.', -1).remove(u'[').remove(u']'));
+    QStringList columns;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        columns.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))));
+    if (rc != SQLITE_DONE)
+        throw errorOf(handle_);
+    return columns;
+}
+
+namespace embedded {
+
+QString databaseNameFor(const ConnectionString& connectionString)
+{
+    const QString catalog = connectionString.value(QStringLiteral("Initial Catalog"));
+    if (!catalog.isEmpty())
+        return catalog;
+    return QFileInfo(connectionString.value(QStringLiteral("Data Source"))).completeBaseName();
+}
+
+void createDatabaseFile(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString context = QStringLiteral("Cannot create database \"%1\"").arg(absolute);
+    if (QFileInfo::exists(absolute))
+        throw EDatabaseError(context + QLatin1String(": the file exists already"));
+    // Making the (empty, and so valid) file first refuses a file another process made meanwhile.
+    QFile file(absolute);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EDatabaseError(context + QLatin1String(": ") + file.errorString());
+    file.close();
+    sqlite3* handle = nullptr;
+    const int rc
+        = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw handle ? errorOf(handle, context)
+                         : EDatabaseError(context + QLatin1String(": out of memory"), rc);
+        execPlain(handle, "PRAGMA journal_mode=WAL", context);
+    } catch (...) {
+        sqlite3_close_v2(handle);
+        QFile::remove(absolute);
+        throw;
+    }
+    sqlite3_close_v2(handle);
+}
+
+} // namespace embedded
+
+} // namespace db

@@ -1,0 +1,10 @@
+#include "db/Query.h"
+
+namespace db {
+
+Query::Query(QObject* owner)
+    : DataSet(owner)
+{
+}
+
+} // namespace db

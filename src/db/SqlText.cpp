@@ -1,0 +1,239 @@
+#include "db/SqlText.h"
+
+namespace db::sqltext {
+namespace {
+
+struct Token {
+    enum class Kind { Word, QuotedName, String, Number, Parameter, Symbol };
+    Kind kind;
+    QString text; // a word or number as written; the inside of a quoted name, string or marker
+    int position;
+    int length;
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+
+// Reads up to the closing quote; a doubled closing quote stands for one.
+QString readQuoted(const QString& sql, int& pos, QChar close)
+{
+    QString inner;
+    ++pos;
+    while (pos < sql.size()) {
+        if (sql[pos] == close) {
+            if (pos + 1 < sql.size() && sql[pos + 1] == close) {
+                inner += close;
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            break;
+        }
+        inner += sql[pos++];
+    }
+    return inner;
+}
+
+void skipBlockComment(const QString& sql, int& pos)
+{
+    int depth = 0;
+    while (pos < sql.size()) {
+        if (sql.mid(pos, 2) == QLatin1String("/*")) {
+            ++depth;
+            pos += 2;
+        } else if (sql.mid(pos, 2) == QLatin1String("*/")) {
+            pos += 2;
+            if (--depth == 0)
+                return;
+        } else {
+            ++pos;
+        }
+    }
+}
+
+QList<Token> tokenize(const QString& sql)
+{
+    QList<Token> tokens;
+    int pos = 0;
+    while (pos < sql.size()) {
+        const QChar c = sql[pos];
+        const int start = pos;
+        if (c.isSpace()) {
+            ++pos;
+        } else if (sql.mid(pos, 2) == QLatin1String("--")) {
+            while (pos < sql.size() && sql[pos] != u'\n')
+                ++pos;
+        } else if (sql.mid(pos, 2) == QLatin1String("/*")) {
+            skipBlockComment(sql, pos);
+        } else if (c == u'\'') {
+            const QString inner = readQuoted(sql, pos, u'\'');
+            tokens.append({ Token::Kind::String, inner, start, pos - start });
+        } else if (c == u'[') {
+            const QString inner = readQuoted(sql, pos, u']');
+            tokens.append({ Token::Kind::QuotedName, inner, start, pos - start });
+        } else if (c == u'"') {
+            const QString inner = readQuoted(sql, pos, u'"');
+            tokens.append({ Token::Kind::QuotedName, inner, start, pos - start });
+        } else if (c == u':' && pos + 1 < sql.size() && isWordChar(sql[pos + 1])) {
+            ++pos;
+            while (pos < sql.size() && isWordChar(sql[pos]))
+                ++pos;
+            tokens.append(
+                { Token::Kind::Parameter, sql.mid(start + 1, pos - start - 1), start, pos - start });
+        } else if (c.isDigit()) {
+            while (pos < sql.size() && (sql[pos].isLetterOrNumber() || sql[pos] == u'.'))
+                ++pos;
+            tokens.append({ Token::Kind::Number, sql.mid(start, pos - start), start, pos - start });
+        } else if (isWordChar(c)) {
+            while (pos < sql.size() && isWordChar(sql[pos]))
+                ++pos;
+            tokens.append({ Token::Kind::Word, sql.mid(start, pos - start), start, pos - start });
+        } else {
+            ++pos;
+            tokens.append({ Token::Kind::Symbol, QString(c), start, 1 });
+        }
+    }
+    return tokens;
+}
+
+bool isSymbol(const Token& token, char symbol)
+{
+    return token.kind == Token::Kind::Symbol && token.text == QLatin1Char(symbol);
+}
+
+bool isWord(const Token& token, const char* word)
+{
+    return token.kind == Token::Kind::Word
+        && token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+bool isName(const Token& token)
+{
+    return token.kind == Token::Kind::Word || token.kind == Token::Kind::QuotedName;
+}
+
+// Reads a dotted name starting at tokens[i]; leaves i after it. Empty when there is no name.
+QString readName(const QList<Token>& tokens, qsizetype& i)
+{
+    QStringList parts;
+    while (i < tokens.size() && isName(tokens[i])) {
+        parts.append(tokens[i++].text);
+        if (i + 1 < tokens.size() && isSymbol(tokens[i], '.') && isName(tokens[i + 1]))
+            ++i;
+        else
+            break;
+    }
+    return parts.join(u'.');
+}
+
+} // namespace
+
+QList<ParameterMark> findParameters(const QString& sql)
+{
+    QList<ParameterMark> marks;
+    for (const Token& token : tokenize(sql)) {
+        if (token.kind == Token::Kind::Parameter)
+            marks.append({ token.text, token.position, token.length });
+    }
+    return marks;
+}
+
+QStringList parameterNames(const QString& sql)
+{
+    QStringList names;
+    for (const ParameterMark& mark : findParameters(sql)) {
+        if (!names.contains(mark.name, Qt::CaseInsensitive))
+            names.append(mark.name);
+    }
+    return names;
+}
+
+QString firstTable(const QString& sql)
+{
+    const QList<Token> tokens = tokenize(sql);
+    int depth = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (isSymbol(tokens[i], '('))
+            ++depth;
+        else if (isSymbol(tokens[i], ')'))
+            --depth;
+        else if (depth == 0 && isWord(tokens[i], "FROM")) {
+            ++i;
+            return readName(tokens, i);
+        }
+    }
+    return {};
+}
+
+std::optional<Call> parseCall(const QString& sql)
+{
+    const QList<Token> tokens = tokenize(sql);
+    qsizetype i = 0;
+    const auto at
+        = [&](qsizetype index) -> const Token* { return index < tokens.size() ? &tokens[index] : nullptr; };
+    const bool braced = at(i) && isSymbol(*at(i), '{');
+    if (braced)
+        ++i;
+    Call call;
+    if (at(i) && at(i)->kind == Token::Kind::Parameter && at(i + 1) && isSymbol(*at(i + 1), '=')) {
+        call.returnName = at(i)->text;
+        i += 2;
+    }
+    if (!at(i) || !isWord(*at(i), "CALL"))
+        return std::nullopt;
+    ++i;
+    call.procedure = readName(tokens, i);
+    if (call.procedure.isEmpty())
+        return std::nullopt;
+    if (at(i) && isSymbol(*at(i), '(')) {
+        ++i;
+        while (at(i) && !isSymbol(*at(i), ')')) {
+            if (at(i)->kind != Token::Kind::Parameter)
+                return std::nullopt;
+            call.arguments.append(at(i)->text);
+            ++i;
+            if (at(i) && isSymbol(*at(i), ','))
+                ++i;
+            else if (!at(i) || !isSymbol(*at(i), ')'))
+                return std::nullopt;
+        }
+        if (!at(i))
+            return std::nullopt;
+        ++i;
+    }
+    if (braced) {
+        if (!at(i) || !isSymbol(*at(i), '}'))
+            return std::nullopt;
+        ++i;
+    }
+    if (i != tokens.size())
+        return std::nullopt;
+    return call;
+}
+
+QString callText(const Call& call)
+{
+    QString text = QStringLiteral("{");
+    if (!call.returnName.isEmpty())
+        text += u':' + call.returnName + QLatin1String(" = ");
+    text += QLatin1String("CALL ") + call.procedure;
+    if (!call.arguments.isEmpty()) {
+        QStringList markers;
+        for (const QString& argument : call.arguments)
+            markers.append(u':' + argument);
+        text += QLatin1String(" (") + markers.join(QLatin1String(", ")) + u')';
+    }
+    return text + u'}';
+}
+
+QString quoteName(const QString& name)
+{
+    QStringList parts = name.split(u'.');
+    for (QString& part : parts)
+        part = u'[' + part.replace(u']', QLatin1String("]]")) + u']';
+    return parts.join(u'.');
+}
+
+} // namespace db::sqltext

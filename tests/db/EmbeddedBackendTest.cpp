@@ -1,0 +1,155 @@
+// The embedded engine's file handling: files that are missing, read-only, locked or damaged,
+// explicit creation, and several connections on one file.
+#include "db/EmbeddedBackend.h"
+
+#include "TempFolder.h"
+#include "TestDatabase.h"
+#include "db/EDatabaseError.h"
+#include "db/EmbeddedServer.h"
+#include "db/Query.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace db;
+
+namespace {
+
+QString openError(const QString& connectionString)
+{
+    Connection connection;
+    connection.setConnectionString(connectionString);
+    try {
+        connection.open();
+    } catch (const EDatabaseError& error) {
+        EXPECT_FALSE(connection.isConnected());
+        return error.message();
+    }
+    return {};
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(EmbeddedBackend, AMissingFileIsAnErrorAndStaysMissing)
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("Missing.db"));
+    const QString message = openError(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    EXPECT_EQ(message, QStringLiteral("Cannot open database \"%1\": the file does not exist").arg(path));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(openError(QStringLiteral("Provider=SQLite")),
+        QStringLiteral("The connection string names no database file (Data Source)"));
+}
+
+TEST(EmbeddedBackend, AReadOnlyFileIsRefusedUnchanged)
+{
+    TestDatabase database(QStringLiteral("CREATE TABLE t (a INT); INSERT INTO t VALUES (1)"));
+    const QByteArray before = contents(database.path());
+    QFile::setPermissions(database.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(openError(database.connectionString()),
+        QStringLiteral("Cannot open database \"%1\": the file is read-only").arg(database.path()));
+    EXPECT_EQ(contents(database.path()), before);
+}
+
+TEST(EmbeddedBackend, ADamagedFileIsRefusedUnchanged)
+{
+    TempFolder folder;
+    const QByteArray garbage = QByteArray("this is no database file, only text. ").repeated(200);
+    const QString path = folder.write(QStringLiteral("Damaged.db"), garbage);
+    const QString message = openError(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("Cannot open database \"%1\": the database file is damaged or "
+                                          "is not a database")
+                               .arg(path)))
+        << message.toStdString();
+    EXPECT_EQ(contents(path), garbage);
+}
+
+TEST(EmbeddedBackend, AWriteBlockedByAnotherSessionFailsAfterTheLockTimeout)
+{
+    TestDatabase database(QStringLiteral("CREATE TABLE t (a INT); INSERT INTO t VALUES (1)"));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(
+                  QFile::encodeName(database.path()).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE t SET a = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto connection = database.connect(100);
+    try {
+        connection->execSQL(QStringLiteral("UPDATE t SET a = 3"));
+        ADD_FAILURE() << "a write went through a held lock";
+    } catch (const EDatabaseError& error) {
+        EXPECT_TRUE(
+            error.message().startsWith(QStringLiteral("The database is locked by another connection")))
+            << error.message().toStdString();
+        EXPECT_EQ(error.nativeError() & 0xff, SQLITE_BUSY);
+    }
+    // Readers go on while a writer works.
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT a FROM t")).toInt(), 1);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT a FROM t")).toInt(), 1);
+    connection->execSQL(QStringLiteral("UPDATE t SET a = 3"));
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT a FROM t")).toInt(), 3);
+}
+
+TEST(EmbeddedBackend, TwoConnectionsShareOneFile)
+{
+    TestDatabase database(QStringLiteral("CREATE TABLE t (a INT)"));
+    const auto first = database.connect();
+    const auto second = database.connect();
+    std::unique_ptr<Query> reader(second->createDataSet());
+    reader->setSQLText(QStringLiteral("SELECT count(*) AS n FROM t"));
+    for (int i = 1; i <= 3; ++i) {
+        first->execSQL(QStringLiteral("INSERT INTO t VALUES (:a)"), { i });
+        reader->close();
+        reader->open();
+        EXPECT_EQ(reader->fieldByName(QStringLiteral("n")).asInteger(), i);
+    }
+    EXPECT_EQ(database.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+TEST(EmbeddedBackend, CreatingADatabaseRefusesAnExistingFile)
+{
+    TempFolder folder;
+    const QString existing = folder.write(QStringLiteral("Existing.db"), "keep me");
+    EXPECT_THROW(embedded::createDatabaseFile(existing), EDatabaseError);
+    EXPECT_EQ(contents(existing), QByteArray("keep me"));
+    EXPECT_THROW(
+        embedded::createDatabaseFile(folder.filePath(QStringLiteral("no/such/folder/x.db"))), EDatabaseError);
+
+    const QString fresh = folder.filePath(QStringLiteral("Fresh.db"));
+    embedded::createDatabaseFile(fresh);
+    Connection connection;
+    connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + fresh);
+    connection.open();
+    EXPECT_EQ(connection.databaseName(), QStringLiteral("Fresh"));
+}
+
+TEST(EmbeddedBackend, ConnectionSetupsRunOnEveryConnection)
+{
+    static int setups = 0;
+    embedded::registerConnectionSetup([](sqlite3* handle) {
+        ++setups;
+        sqlite3_create_function(
+            handle, "wltest_answer", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 42); }, nullptr,
+            nullptr);
+    });
+    TestDatabase database;
+    const int before = setups;
+    const auto connection = database.connect();
+    EXPECT_EQ(setups, before + 1);
+    std::unique_ptr<Query> query(connection->createDataSet());
+    query->setSQLText(QStringLiteral("SELECT wltest_answer() AS Answer"));
+    query->open();
+    EXPECT_EQ(query->fieldByName(QStringLiteral("Answer")).asInteger(), 42);
+}
+
+} // namespace

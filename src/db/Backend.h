@@ -29,7 +29,10 @@ struct Column {
     int size = 0; // declared length of a text column; 0 when unknown or not text
     bool fixedLength = false; // CHAR/NCHAR rather than VARCHAR/NVARCHAR/TEXT
     QString baseTable; // the table and column the value comes from; empty when unknown
-    QString baseColumn; // (an expression, or a backend that cannot tell)
+    QString baseColumn;
+    // The value is an expression, not a table's column. A backend that cannot tell leaves it
+    // false and the base names empty; the column then counts as the updated table's own.
+    bool computed = false;
 };
 
 struct ResultSet {

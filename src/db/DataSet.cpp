@@ -422,6 +422,8 @@ QList<const Field*> DataSet::tableFields() const
     QList<const Field*> result;
     for (const auto& field : fields_) {
         const QString& base = field->column().baseTable;
+        if (field->column().computed)
+            continue;
         if (base.isEmpty() || base.compare(bareTable, Qt::CaseInsensitive) == 0
             || base.compare(table, Qt::CaseInsensitive) == 0)
             result.append(field.get());

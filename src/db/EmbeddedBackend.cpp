@@ -267,10 +267,18 @@ ResultSet EmbeddedBackend::execute(const QString& sql, const QList<BoundParamete
         throw EDatabaseError(QStringLiteral("The connection is not open"));
     ResultSet result;
     for (const tsql::Statement& statement : session_->translate(sql).statements) {
-        if (statement.kind == tsql::Statement::Kind::Plain)
+        switch (statement.kind) {
+        case tsql::Statement::Kind::Plain:
             runStatements(statement.sql, parameters, result);
-        else
+            break;
+        case tsql::Statement::Kind::CreateGlobalTemporaryTable:
+        case tsql::Statement::Kind::DropGlobalTemporaryTable:
             session_->runGlobalTemporary(statement);
+            break;
+        case tsql::Statement::Kind::Call:
+            runCall(statement, parameters);
+            break;
+        }
     }
     return result;
 }
@@ -295,8 +303,10 @@ void EmbeddedBackend::runStatements(
         for (int i = 0; i < columnCount; ++i) {
             Column column;
             column.name = QString::fromUtf8(sqlite3_column_name(raw, i));
-            column.baseTable = QString::fromUtf8(sqlite3_column_table_name(raw, i));
+            const char* table = sqlite3_column_table_name(raw, i);
+            column.baseTable = QString::fromUtf8(table);
             column.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(raw, i));
+            column.computed = table == nullptr;
             if (const char* declared = sqlite3_column_decltype(raw, i))
                 describe(column, QString::fromUtf8(declared));
             else
@@ -340,6 +350,21 @@ void EmbeddedBackend::runStatements(
         result.columns = columns;
         result.rows = rows;
     }
+}
+
+void EmbeddedBackend::runCall(const tsql::Statement& statement, const QList<BoundParameter>& parameters)
+{
+    // A call inside a batch: the statement's parameters feed the arguments; what the procedure
+    // writes back has no caller to go to.
+    QList<BoundParameter> arguments;
+    for (const QString& name : statement.arguments) {
+        const auto found
+            = std::find_if(parameters.begin(), parameters.end(), [&](const BoundParameter& parameter) {
+                  return parameter.name.compare(name, Qt::CaseInsensitive) == 0;
+              });
+        arguments.append(found == parameters.end() ? BoundParameter { name, QVariant() } : *found);
+    }
+    callProcedure(statement.procedure, arguments);
 }
 
 QVariant EmbeddedBackend::callProcedure(const QString& name, QList<BoundParameter>& arguments)

@@ -14,7 +14,8 @@ namespace db {
 
 namespace tsql {
 class Session;
-}
+struct Statement;
+} // namespace tsql
 
 class EmbeddedBackend : public Backend {
 public:
@@ -36,6 +37,7 @@ public:
 
 private:
     void runStatements(const QString& sql, const QList<BoundParameter>& parameters, ResultSet& result);
+    void runCall(const tsql::Statement& statement, const QList<BoundParameter>& parameters);
 
     sqlite3* handle_ = nullptr;
     std::unique_ptr<tsql::Session> session_;

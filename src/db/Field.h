@@ -1,5 +1,6 @@
 // One field of an open dataset: its column's description and the value of the current record
-// (or of the record being edited or inserted).
+// (or of the record being edited or inserted). The dataset owns it; it is gone once the dataset
+// closes.
 #pragma once
 
 #include "db/Backend.h"

@@ -13,6 +13,8 @@ QString StoredProc::statementText() const
 {
     if (!sql().isEmpty())
         return sqlText();
+    if (storedProcName_.isEmpty())
+        fail(QStringLiteral("No stored procedure name is set"));
     sqltext::Call call;
     call.procedure = storedProcName_;
     const Params& parameters = params();

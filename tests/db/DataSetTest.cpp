@@ -223,8 +223,8 @@ TEST_F(DataSetTest, ExplicitTableAndKeyFieldsOverrideWhatTheTextSays)
 
 TEST_F(DataSetTest, RefreshBeforeEditStartsFromTheStoredValues)
 {
-    auto q = query({ QStringLiteral("SELECT SUITE, MODULE, LEVEL, MODULEDESC, UNIQUEKEY FROM UAMODULES"),
-        QStringLiteral("WHERE UNIQUEKEY = 'K1'") });
+    auto q = query({ QStringLiteral("SELECT SUITE, MODULE, LEVEL, MODULEDESC, UNIQUEKEY, 'x' AS Computed"),
+        QStringLiteral("FROM UAMODULES WHERE UNIQUEKEY = 'K1'") });
     q->setRefreshOptions(RefreshOption::BeforeEdit);
     q->open();
     database.connect()->execSQL(

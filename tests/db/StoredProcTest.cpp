@@ -123,6 +123,10 @@ TEST_F(StoredProcTest, RefusalsAndUnknownProceduresRaiseTheServersMessage)
         EXPECT_EQ(error.message(), QStringLiteral("Could not find stored procedure 'ovsp_NoSuchThing'."));
     }
     EXPECT_EQ(database.scalar(QStringLiteral("SELECT count(*) FROM Calls")).toInt(), 0);
+
+    StoredProc unnamed;
+    unnamed.setConnection(connection.get());
+    EXPECT_THROW(unnamed.execProc(), EDatabaseError);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 TEST(ExceptionTest, MessageOfEveryKindOfFailure)
 {
     EXPECT_EQ(messageOf(std::make_exception_ptr(Exception(QStringLiteral("Orvane.ini not found.")))),
-              QStringLiteral("Orvane.ini not found."));
+        QStringLiteral("Orvane.ini not found."));
     EXPECT_EQ(messageOf(std::make_exception_ptr(std::runtime_error("plain"))), QStringLiteral("plain"));
     EXPECT_EQ(messageOf(std::make_exception_ptr(42)), QStringLiteral("Unknown failure"));
     EXPECT_EQ(messageOf(nullptr), QStringLiteral("Unknown failure"));

@@ -7,6 +7,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests start this build's programs from $WARDLINE_BUILD_DIR/bin.
+    if (qEnvironmentVariableIsEmpty("WARDLINE_BUILD_DIR"))
+        qputenv("WARDLINE_BUILD_DIR", WARDLINE_DEFAULT_BUILD_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

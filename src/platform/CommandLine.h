@@ -1,0 +1,15 @@
+// Splits a parameter string into arguments the way the suite's programs were used to receive them
+// from their original platform's C runtime.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Unquoted blanks and tabs separate arguments; double quotes group and are removed; inside quotes
+// a doubled quote is one literal quote; 2n backslashes before a quote give n backslashes and the
+// quote groups, 2n+1 give n backslashes and a literal quote; other backslashes are literal.
+QStringList splitCommandLine(const QString& parameters);
+
+} // namespace platform

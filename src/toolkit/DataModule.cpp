@@ -5,11 +5,10 @@
 namespace toolkit {
 
 DataModule::DataModule(QObject* owner)
+    : Component(owner)
 {
     if (auto* application = qobject_cast<Application*>(owner))
         application->insertComponent(this);
-    else
-        setParent(owner);
 }
 
 void DataModule::afterConstruction()

@@ -2,18 +2,18 @@
 // application object, its creation handler runs once construction is complete.
 #pragma once
 
+#include "platform/Component.h"
 #include "toolkit/Event.h"
-
-#include <QObject>
 
 namespace toolkit {
 
-class DataModule : public QObject {
+class DataModule : public platform::Component {
     Q_OBJECT
     Q_PROPERTY(toolkit::NotifyEvent OnCreate MEMBER OnCreate)
 
 public:
-    // Owned by the application object (freed with it) or by any other object.
+    // Owned by the application object (which frees its components the last created first) or by
+    // any other object.
     explicit DataModule(QObject* owner);
 
     // Runs the creation handler; a failure in it goes to the application's error handling and

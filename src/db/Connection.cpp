@@ -10,7 +10,7 @@
 namespace db {
 
 Connection::Connection(QObject* owner)
-    : QObject(owner)
+    : platform::Component(owner)
 {
 }
 
@@ -97,6 +97,8 @@ qint64 Connection::execSQL(const QString& sql, const QVariantList& values)
 Query* Connection::createDataSet(QObject* owner)
 {
     auto* query = new Query(owner);
+    if (isDesigning())
+        query->setDesigning(true);
     query->setConnection(this);
     return query;
 }

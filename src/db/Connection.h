@@ -5,10 +5,10 @@
 
 #include "db/Backend.h"
 #include "db/ConnectionOptions.h"
+#include "platform/Component.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -18,11 +18,11 @@ namespace db {
 class DataSet;
 class Query;
 
-class Connection : public QObject {
+class Connection : public platform::Component {
     Q_OBJECT
 
 public:
-    // The owner frees the connection with itself; the component name is the object name.
+    // A component: the owner frees it with itself, and the component name is the object name.
     explicit Connection(QObject* owner = nullptr);
     // Closes the connection first.
     ~Connection() override;
@@ -58,7 +58,8 @@ public:
     // occur. Returns the number of rows changed (-1 when unknown).
     qint64 execSQL(const QString& sql, const QVariantList& values = {});
 
-    // A new query on this connection, owned by `owner`. Subclasses return their own query class.
+    // A new query on this connection, owned by `owner`, designing when this connection is.
+    // Subclasses return their own query class.
     virtual Query* createDataSet(QObject* owner = nullptr);
 
     // The open session, opening the connection when needed. For datasets and helpers of this

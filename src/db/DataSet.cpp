@@ -14,7 +14,7 @@ void DataSetOptions::assign(const DataSetOptions& other)
 }
 
 DataSet::DataSet(QObject* owner)
-    : QObject(owner)
+    : platform::Component(owner)
 {
 }
 

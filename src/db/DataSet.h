@@ -10,9 +10,9 @@
 #include "db/DataSetOptions.h"
 #include "db/Field.h"
 #include "db/Param.h"
+#include "platform/Component.h"
 
 #include <QFlags>
-#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -27,11 +27,11 @@ enum class RefreshOption {
 };
 Q_DECLARE_FLAGS(RefreshOptions, RefreshOption)
 
-class DataSet : public QObject {
+class DataSet : public platform::Component {
     Q_OBJECT
 
 public:
-    // The owner frees the dataset with itself; the component name is the object name, and
+    // A component: the owner frees it with itself; the component name is the object name, and
     // errors the dataset raises itself begin with it ("qryUsers: Field 'X' not found").
     explicit DataSet(QObject* owner = nullptr);
     // Subclasses that extend the close step must call close() in their own destructor: here it

@@ -413,3 +413,18 @@ TEST_F(DataSetTest, ClosingTheConnectionClosesItsDataSets)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CreateDataSet, GivesAQueryOnTheConnectionOwnedByTheOwnerAndDesigningLikeIt)
+{
+    QObject owner;
+    Connection connection;
+    connection.setDesigning(true);
+    Query* query = connection.createDataSet(&owner);
+    EXPECT_EQ(query->parent(), &owner);
+    EXPECT_EQ(query->connection(), &connection);
+    EXPECT_TRUE(query->isDesigning());
+}
+
+} // namespace

@@ -24,7 +24,6 @@ EDatabaseError errorOf(sqlite3* handle, const QString& context = {})
     QString message = QString::fromUtf8(sqlite3_errmsg(handle));
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
         message
             = QStringLiteral("The database is locked by another connection and the lock did not end within "
                              "the lock time-out (%1)")

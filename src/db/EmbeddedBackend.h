@@ -29,6 +29,11 @@ public:
     bool isOpen() const override { return handle_ != nullptr; }
     QString databaseName() const override { return databaseName_; }
     ResultSet execute(const QString& sql, const QList<BoundParameter>& parameters) override;
+    // Runs the registered procedure on this connection's handle, in autocommit mode: a procedure
+    // that must change several rows together opens its own transaction (BEGIN IMMEDIATE, so that
+    // concurrent callers wait for the busy timeout instead of failing on a stale read).
+    // An unknown name raises "Could not find stored procedure 'NAME'." (native code 2812, as
+    // SQL Server reports it).
     QVariant callProcedure(const QString& name, QList<BoundParameter>& arguments) override;
     QStringList primaryKey(const QString& table) override;
 

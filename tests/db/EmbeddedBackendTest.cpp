@@ -9,6 +9,7 @@
 #include "db/Query.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -113,6 +114,26 @@ TEST(EmbeddedBackend, TwoConnectionsShareOneFile)
         EXPECT_EQ(reader->fieldByName(QStringLiteral("n")).asInteger(), i);
     }
     EXPECT_EQ(database.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+TEST(EmbeddedBackend, SeveralProcessesWriteOneFileAtOnce)
+{
+    TestDatabase database(QStringLiteral("CREATE TABLE t (Writer VARCHAR(5), Row INT)"));
+    const QString writer = qEnvironmentVariable("WARDLINE_BUILD_DIR") + QStringLiteral("/bin/db_test_writer");
+    constexpr int writers = 6;
+    constexpr int rows = 40;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < writers; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(writer, { database.path(), QString::number(i), QString::number(rows) });
+    }
+    for (auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), writers * rows);
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT count(DISTINCT Writer || '.' || Row) FROM t")).toInt(),
+        writers * rows);
 }
 
 TEST(EmbeddedBackend, CreatingADatabaseRefusesAnExistingFile)

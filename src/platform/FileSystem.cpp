@@ -46,7 +46,11 @@ QString FileSystem::absolutePath(const QString& path) const
     if (path.isEmpty())
         return {};
     const QString absolute = QDir::isAbsolutePath(path) ? path : currentFolder() + QLatin1Char('/') + path;
-    return QDir::cleanPath(absolute);
+    QString clean = QDir::cleanPath(absolute);
+    // ".." above the root stays at the root.
+    while (clean.startsWith(QLatin1String("/..")) && (clean.size() == 3 || clean.at(3) == QLatin1Char('/')))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
 }
 
 bool FileSystem::fileExists(const QString& path) const

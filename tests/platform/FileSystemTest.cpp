@@ -71,6 +71,9 @@ TEST_F(FileSystemTest, RelativePathsAreTakenAgainstTheCurrentFolder)
     EXPECT_EQ(pinned.resolve(QStringLiteral("ORVANE.CFG/ORVANE.INI")), ini);
     EXPECT_EQ(pinned.absolutePath(QStringLiteral("x/../Lib/")), temp.filePath(QStringLiteral("Lib")));
     EXPECT_EQ(pinned.absolutePath(QStringLiteral("/a/./b/../c")), QStringLiteral("/a/c"));
+    EXPECT_EQ(pinned.absolutePath(QStringLiteral("/a/../../../Lib")), QStringLiteral("/Lib"));
+    EXPECT_EQ(pinned.absolutePath(QStringLiteral("/..")), QStringLiteral("/"));
+    EXPECT_EQ(pinned.absolutePath(QStringLiteral("/..x")), QStringLiteral("/..x"));
     EXPECT_TRUE(pinned.fileExists(QStringLiteral("orvane.cfg/orvane.ini")));
     EXPECT_FALSE(pinned.fileExists(QStringLiteral("orvane.cfg")));
     EXPECT_FALSE(pinned.fileExists(QString()));

@@ -82,9 +82,14 @@ QString RealFileSystem::resolve(const QString& path) const
     return found;
 }
 
+RealFileSystem::RealFileSystem(QString currentFolder)
+    : currentFolder_(std::move(currentFolder))
+{
+}
+
 QString RealFileSystem::currentFolder() const
 {
-    return QDir::currentPath();
+    return currentFolder_.isEmpty() ? QDir::currentPath() : currentFolder_;
 }
 
 } // namespace platform

@@ -23,11 +23,18 @@ public:
     bool fileExists(const QString& path) const;
 };
 
-// The operating system's file system.
+// The operating system's file system. Relative paths are taken against the process's current
+// folder, or against the folder given here (a program's working folder, a test's own folder).
 class RealFileSystem : public FileSystem {
 public:
+    RealFileSystem() = default;
+    explicit RealFileSystem(QString currentFolder);
+
     QString resolve(const QString& path) const override;
     QString currentFolder() const override;
+
+private:
+    QString currentFolder_;
 };
 
 } // namespace platform

@@ -106,15 +106,15 @@ TEST(ConfigFileSearchTest, AFolderOfTheFileNameIsNoFile)
 }
 
 // Answers the mobile file once, then finds it gone.
-class VanishingFileSystem : public PinnedFolderFileSystem {
+class VanishingFileSystem : public platform::RealFileSystem {
 public:
-    using PinnedFolderFileSystem::PinnedFolderFileSystem;
+    using platform::RealFileSystem::RealFileSystem;
     QString resolve(const QString& path) const override
     {
         if (path.endsWith(QLatin1String("ini"), Qt::CaseInsensitive)
             && path.contains(QLatin1String("FIELDER"), Qt::CaseInsensitive) && asked_++ > 0)
             return {};
-        return PinnedFolderFileSystem::resolve(path);
+        return platform::RealFileSystem::resolve(path);
     }
 
 private:

@@ -9,19 +9,6 @@
 
 #include <QSet>
 
-// The real file system with the current folder pinned to one of the tree.
-class PinnedFolderFileSystem : public platform::RealFileSystem {
-public:
-    explicit PinnedFolderFileSystem(QString folder)
-        : folder_(std::move(folder))
-    {
-    }
-    QString currentFolder() const override { return folder_; }
-
-private:
-    QString folder_;
-};
-
 class ListedMountTable : public platform::MountTable {
 public:
     QList<platform::Mount> list;
@@ -40,7 +27,7 @@ public:
         QDir().mkpath(temp.filePath(programFolder));
         QDir().mkpath(temp.filePath(currentFolder));
         program_ = temp.filePath(programFolder) + QLatin1Char('/');
-        fileSystem_ = std::make_shared<PinnedFolderFileSystem>(temp.filePath(currentFolder));
+        fileSystem_ = std::make_shared<platform::RealFileSystem>(temp.filePath(currentFolder));
         // The tree itself is one memory file system: the root that holds the program, never scanned.
         mount("tmpfs", QString(), "tmpfs");
     }

@@ -7,19 +7,6 @@
 
 namespace {
 
-// The real file system with the current folder pinned, so relative lookups need no chdir.
-class PinnedFolderFileSystem : public platform::RealFileSystem {
-public:
-    explicit PinnedFolderFileSystem(QString folder)
-        : folder_(std::move(folder))
-    {
-    }
-    QString currentFolder() const override { return folder_; }
-
-private:
-    QString folder_;
-};
-
 class FileSystemTest : public ::testing::Test {
 protected:
     TempFolder temp;
@@ -67,7 +54,7 @@ TEST_F(FileSystemTest, RealNameWithTrailingBlanksMatches)
 TEST_F(FileSystemTest, RelativePathsAreTakenAgainstTheCurrentFolder)
 {
     const QString ini = temp.write(QStringLiteral("Orvane.Cfg/Orvane.ini"), "");
-    const PinnedFolderFileSystem pinned(temp.path());
+    const platform::RealFileSystem pinned(temp.path());
     EXPECT_EQ(pinned.resolve(QStringLiteral("ORVANE.CFG/ORVANE.INI")), ini);
     EXPECT_EQ(pinned.absolutePath(QStringLiteral("x/../Lib/")), temp.filePath(QStringLiteral("Lib")));
     EXPECT_EQ(pinned.absolutePath(QStringLiteral("/a/./b/../c")), QStringLiteral("/a/c"));

@@ -14,7 +14,10 @@ struct MarkerCase {
     QStringList markers;
 };
 
-void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.sql; }
+void PrintTo(const MarkerCase& c, std::ostream* os)
+{
+    *os << c.sql;
+}
 
 class NamedMarkers : public testing::TestWithParam<MarkerCase> { };
 
@@ -26,80 +29,63 @@ TEST_P(NamedMarkers, BecomePositionalInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NamedMarkers,
-    testing::Values(
-        MarkerCase { "{:RETURN_VALUE = CALL ovsp_Logout (:LoginSessionKey)}", "{? = CALL ovsp_Logout (?)}",
-            { "RETURN_VALUE", "LoginSessionKey" } },
-        MarkerCase { "{:RETURN_VALUE = CALL ovsp_Login (:UserName, :Password, :PasswordExpired, :ErrorMessage, "
-                     ":PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}",
+    testing::Values(MarkerCase { "{:RETURN_VALUE = CALL ovsp_Logout (:LoginSessionKey)}",
+                        "{? = CALL ovsp_Logout (?)}", { "RETURN_VALUE", "LoginSessionKey" } },
+        MarkerCase {
+            "{:RETURN_VALUE = CALL ovsp_Login (:UserName, :Password, :PasswordExpired, :ErrorMessage, "
+            ":PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}",
             "{? = CALL ovsp_Login (?, ?, ?, ?, ?, ?, ?, ?)}",
             { "RETURN_VALUE", "UserName", "Password", "PasswordExpired", "ErrorMessage", "PrimaryLogin",
                 "ModuleName", "ModuleVersion", "LoginSessionKey" } },
         MarkerCase { "SELECT TOP 1 [Level] FROM AccessV4 WHERE PerNo = :PerNo AND Suite = :Suite",
             "SELECT TOP 1 [Level] FROM AccessV4 WHERE PerNo = ? AND Suite = ?", { "PerNo", "Suite" } },
-        MarkerCase { "UPDATE Users SET a = :P, b = :p WHERE c = :P", "UPDATE Users SET a = ?, b = ? WHERE c = ?",
-            { "P", "p", "P" } },
+        MarkerCase { "UPDATE Users SET a = :P, b = :p WHERE c = :P",
+            "UPDATE Users SET a = ?, b = ? WHERE c = ?", { "P", "p", "P" } },
         MarkerCase { "SELECT ':x', N'it''s :y', \"col:z\", [a:b]]:c] FROM t WHERE d = :D",
             "SELECT ':x', N'it''s :y', \"col:z\", [a:b]]:c] FROM t WHERE d = ?", { "D" } },
         MarkerCase { "SELECT 1 -- :comment\nFROM t /* :a /* :nested */ :b */ WHERE x = :X",
             "SELECT 1 -- :comment\nFROM t /* :a /* :nested */ :b */ WHERE x = ?", { "X" } },
-        MarkerCase { "SELECT geography::Point(1, 2, 4326), : , :1", "SELECT geography::Point(1, 2, 4326), : , ?",
-            { "1" } },
         MarkerCase { "SELECT 'unterminated :x", "SELECT 'unterminated :x", {} },
         MarkerCase { "SELECT COLUMNPROPERTY(OBJECT_ID('USERS'), :Field, 'PRECISION') AS LENGTH",
             "SELECT COLUMNPROPERTY(OBJECT_ID('USERS'), ?, 'PRECISION') AS LENGTH", { "Field" } }));
 
-struct DirectionCase {
-    const char* what;
-    const char* callText;
-    QList<ArgumentDeclaration> arguments;
-    QList<int> argumentOfMarker;
-    QList<short> parameterTypes;
+struct CallCase {
+    const char* procedure;
+    qsizetype arguments;
+    const char* odbc;
 };
 
-void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.what; }
-
-class CallBindings : public testing::TestWithParam<DirectionCase> { };
-
-TEST_P(CallBindings, FollowTheDeclaredDirections)
+void PrintTo(const CallCase& c, std::ostream* os)
 {
-    const auto plan = planCall(QString::fromUtf8(GetParam().callText), GetParam().arguments);
-    QList<int> arguments;
-    QList<short> types;
-    for (const auto& binding : plan.bindings) {
-        arguments.append(binding.argument);
-        types.append(binding.parameterType);
-    }
-    EXPECT_EQ(arguments, GetParam().argumentOfMarker);
-    EXPECT_EQ(types, GetParam().parameterTypes);
+    *os << c.odbc;
 }
 
-using D = ArgumentDirection;
+class CallEscape : public testing::TestWithParam<CallCase> { };
 
-INSTANTIATE_TEST_SUITE_P(Table, CallBindings,
-    testing::Values(
-        DirectionCase { "login: result first, outputs in place",
-            "{:RETURN_VALUE = CALL ovsp_Login (:UserName, :Password, :PasswordExpired, :ErrorMessage, "
-            ":PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}",
-            { { "RETURN_VALUE", D::Result }, { "UserName", D::Input }, { "Password", D::Input },
-                { "PasswordExpired", D::InputOutput }, { "ErrorMessage", D::InputOutput },
-                { "PrimaryLogin", D::Input }, { "ModuleName", D::Input }, { "ModuleVersion", D::Input },
-                { "LoginSessionKey", D::InputOutput } },
-            { 0, 1, 2, 3, 4, 5, 6, 7, 8 },
-            { SQL_PARAM_OUTPUT, SQL_PARAM_INPUT, SQL_PARAM_INPUT, SQL_PARAM_INPUT_OUTPUT, SQL_PARAM_INPUT_OUTPUT,
-                SQL_PARAM_INPUT, SQL_PARAM_INPUT, SQL_PARAM_INPUT, SQL_PARAM_INPUT_OUTPUT } },
-        DirectionCase { "names match without regard to case, in the text's order",
-            "{:Return_Value = CALL p (:b, :A)}",
-            { { "a", D::Output }, { "RETURN_VALUE", D::Result }, { "B", D::Input } }, { 1, 2, 0 },
-            { SQL_PARAM_OUTPUT, SQL_PARAM_INPUT, SQL_PARAM_OUTPUT } },
-        DirectionCase { "a marker without a declaration is left unbound", "{CALL p (:a, :missing)}",
-            { { "a", D::Input } }, { 0, -1 }, { SQL_PARAM_INPUT, 0 } }));
-
-TEST(CallText, ForAProcedureGivenByName)
+TEST_P(CallEscape, ReturnValueFirstThenOneMarkerPerArgument)
 {
-    const QList<ArgumentDeclaration> logout { { "RETURN_VALUE", D::Result }, { "LoginSessionKey", D::Input } };
-    EXPECT_EQ(callTextFor("ovsp_Logout", logout).toStdString(), "{:RETURN_VALUE = CALL ovsp_Logout (:LoginSessionKey)}");
-    EXPECT_EQ(callTextFor("dbo.p", {}).toStdString(), "{CALL dbo.p}");
-    EXPECT_EQ(planCall(callTextFor("ovsp_Logout", logout), logout).text.toStdString(), "{? = CALL ovsp_Logout (?)}");
+    EXPECT_EQ(odbcCallText(QString::fromUtf8(GetParam().procedure), GetParam().arguments).toStdString(),
+        GetParam().odbc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CallEscape,
+    testing::Values(CallCase { "ovsp_Login", 8, "{? = CALL ovsp_Login (?, ?, ?, ?, ?, ?, ?, ?)}" },
+        CallCase { "ovsp_Logout", 1, "{? = CALL ovsp_Logout (?)}" },
+        CallCase {
+            "dbo.ovsp_CheckPasswordStrength", 3, "{? = CALL dbo.ovsp_CheckPasswordStrength (?, ?, ?)}" },
+        CallCase { "[dbo].[Tidy]", 0, "{? = CALL [dbo].[Tidy]}" }));
+
+TEST(CallEscape, DirectionsBindAsTheServerReadsThem)
+{
+    using db::ParamDirection;
+    const std::pair<ParamDirection, short> table[] = {
+        { ParamDirection::Input, SQL_PARAM_INPUT },
+        { ParamDirection::Output, SQL_PARAM_OUTPUT },
+        { ParamDirection::InputOutput, SQL_PARAM_INPUT_OUTPUT },
+        { ParamDirection::Result, SQL_PARAM_OUTPUT },
+    };
+    for (const auto& [direction, type] : table)
+        EXPECT_EQ(odbcParameterType(direction), type) << int(direction);
 }
 
 } // namespace

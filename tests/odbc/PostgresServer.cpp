@@ -49,7 +49,8 @@ QString findBinFolder()
     }
     const QString initdb = QStandardPaths::findExecutable(QStringLiteral("initdb"));
     if (initdb.isEmpty())
-        throw std::runtime_error("PostgreSQL server programs not found (packages postgresql, odbc-postgresql)");
+        throw std::runtime_error(
+            "PostgreSQL server programs not found (packages postgresql, odbc-postgresql)");
     return QFileInfo(initdb).absolutePath();
 }
 
@@ -94,7 +95,10 @@ PostgresServer::PostgresServer()
     throw std::runtime_error("the PostgreSQL test server did not start");
 }
 
-PostgresServer::~PostgresServer() { stop(); }
+PostgresServer::~PostgresServer()
+{
+    stop();
+}
 
 QString PostgresServer::connectionString() const
 {
@@ -121,7 +125,8 @@ void PostgresServer::initialiseCluster()
             QStringLiteral("--pwfile=") + passwordFile, QStringLiteral("--auth=scram-sha-256"),
             QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync"),
             QStringLiteral("--no-instructions") });
-    if (!initdb.waitForFinished(60000) || initdb.exitStatus() != QProcess::NormalExit || initdb.exitCode() != 0) {
+    if (!initdb.waitForFinished(60000) || initdb.exitStatus() != QProcess::NormalExit
+        || initdb.exitCode() != 0) {
         initdb.kill();
         throw std::runtime_error("initdb failed: " + initdb.readAll().toStdString());
     }
@@ -134,12 +139,13 @@ bool PostgresServer::start()
     configure(*server_, serverAccount());
     server_->setProcessChannelMode(QProcess::MergedChannels);
     server_->start(binFolder_ + QStringLiteral("/postgres"),
-        { QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-p"), QString::number(port_),
-            QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"),
-            QStringLiteral("unix_socket_directories="), QStringLiteral("-c"), QStringLiteral("fsync=off"),
-            QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
-            QStringLiteral("full_page_writes=off"), QStringLiteral("-c"), QStringLiteral("shared_buffers=16MB"),
-            QStringLiteral("-c"), QStringLiteral("max_connections=20") });
+        { QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-p"),
+            QString::number(port_), QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+            QStringLiteral("-c"), QStringLiteral("unix_socket_directories="), QStringLiteral("-c"),
+            QStringLiteral("fsync=off"), QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
+            QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
+            QStringLiteral("shared_buffers=16MB"), QStringLiteral("-c"),
+            QStringLiteral("max_connections=20") });
     QByteArray output;
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {

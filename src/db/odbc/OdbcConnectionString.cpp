@@ -6,144 +6,110 @@ namespace db::odbc {
 
 namespace {
 
-    bool isOneOf(const QString& name, std::initializer_list<const char*> names)
-    {
-        for (const char* candidate : names) {
-            if (name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
+bool isOneOf(const QString& name, std::initializer_list<const char*> names)
+{
+    for (const char* candidate : names) {
+        if (name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
+            return true;
     }
+    return false;
+}
 
-    bool isTrue(const QString& value)
-    {
-        return isOneOf(value.trimmed(), { "true", "yes", "sspi", "1" });
+bool isTrue(const QString& value)
+{
+    return isOneOf(value.trimmed(), { "true", "yes", "sspi", "1" });
+}
+
+// Items that only mean something to the OLE DB provider; an ODBC driver would refuse or
+// misread them.
+bool isOleDbOnly(const QString& name)
+{
+    return isOneOf(name,
+        { "Provider", "Persist Security Info", "Auto Translate", "Packet Size", "Locale Identifier",
+            "Use Procedure for Prepare", "Tag with column collation when possible", "Network Library",
+            "Data Typing Compatibility", "DataTypeCompatibility", "OLE DB Services", "Mode", "Prompt",
+            "Extended Properties", "General Timeout" });
+}
+
+// The items joined as an ODBC driver reads them.
+QString odbcText(const ConnectionString& items)
+{
+    QStringList parts;
+    for (const auto& item : items.items())
+        parts.append(item.name + QLatin1Char('=') + odbcValue(item.value));
+    return parts.join(QLatin1Char(';'));
+}
+
+QString withoutBraces(QString driver)
+{
+    driver = driver.trimmed();
+    if (driver.startsWith(QLatin1Char('{')) && driver.endsWith(QLatin1Char('}')))
+        driver = driver.mid(1, driver.size() - 2).replace(QLatin1String("}}"), QLatin1String("}"));
+    return driver;
+}
+
+// "(local)" and "." name this machine on Windows; ODBC drivers on Linux know it as localhost.
+QString serverName(QString server)
+{
+    server = server.trimmed();
+    for (const char* local : { "(local)", "." }) {
+        const QLatin1String name(local);
+        if (server.compare(name, Qt::CaseInsensitive) == 0 || server.startsWith(name + QLatin1Char('\\'))
+            || server.startsWith(name + QLatin1Char(','))) {
+            return QLatin1String("localhost") + server.mid(name.size());
+        }
     }
+    return server;
+}
 
-    // Items that only mean something to the OLE DB provider; an ODBC driver would refuse or
-    // misread them.
-    bool isOleDbOnly(const QString& name)
-    {
-        return isOneOf(name,
-            { "Provider", "Persist Security Info", "Auto Translate", "Packet Size", "Locale Identifier",
-                "Use Procedure for Prepare", "Tag with column collation when possible", "Network Library",
-                "Data Typing Compatibility", "DataTypeCompatibility", "OLE DB Services", "Mode", "Prompt",
-                "Extended Properties", "General Timeout" });
+bool isFreeTds(const QString& driver)
+{
+    return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)
+        || driver.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
+}
+
+// FreeTDS reads neither the "tcp:" prefix nor a port after a comma in Server; it takes the
+// port from its own item.
+void adaptServerForFreeTds(ConnectionString& odbc)
+{
+    if (!odbc.contains(QStringLiteral("Server")))
+        return;
+    QString server = odbc.value(QStringLiteral("Server"));
+    if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        server = server.mid(4);
+    const qsizetype comma = server.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        const QString port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+        if (!odbc.contains(QStringLiteral("Port")))
+            odbc.setValue(QStringLiteral("Port"), port);
     }
-
-    // The ODBC items in the order they are written; a later item of the same name replaces an
-    // earlier one, as a later OLE DB item does.
-    class OdbcItems {
-    public:
-        void set(const QString& name, const QString& value)
-        {
-            for (auto& item : items_) {
-                if (item.name.compare(name, Qt::CaseInsensitive) == 0) {
-                    item.value = value;
-                    return;
-                }
-            }
-            items_.append({ name, value });
-        }
-        void remove(const QString& name)
-        {
-            items_.removeIf([&](const ConnectionItem& item) {
-                return item.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
-        }
-        QString value(const QString& name) const
-        {
-            for (const auto& item : items_) {
-                if (item.name.compare(name, Qt::CaseInsensitive) == 0)
-                    return item.value;
-            }
-            return {};
-        }
-        bool contains(const QString& name) const
-        {
-            return std::any_of(items_.begin(), items_.end(),
-                [&](const ConnectionItem& item) { return item.name.compare(name, Qt::CaseInsensitive) == 0; });
-        }
-        QString text() const
-        {
-            QStringList parts;
-            for (const auto& item : items_)
-                parts.append(item.name + QLatin1Char('=') + odbcValue(item.value));
-            return parts.join(QLatin1Char(';'));
-        }
-
-    private:
-        QList<ConnectionItem> items_;
-    };
-
-    QString withoutBraces(QString driver)
-    {
-        driver = driver.trimmed();
-        if (driver.startsWith(QLatin1Char('{')) && driver.endsWith(QLatin1Char('}')))
-            driver = driver.mid(1, driver.size() - 2).replace(QLatin1String("}}"), QLatin1String("}"));
-        return driver;
-    }
-
-    // "(local)" and "." name this machine on Windows; ODBC drivers on Linux know it as localhost.
-    QString serverName(QString server)
-    {
-        server = server.trimmed();
-        for (const char* local : { "(local)", "." }) {
-            const QLatin1String name(local);
-            if (server.compare(name, Qt::CaseInsensitive) == 0 || server.startsWith(name + QLatin1Char('\\'))
-                || server.startsWith(name + QLatin1Char(','))) {
-                return QLatin1String("localhost") + server.mid(name.size());
-            }
-        }
-        return server;
-    }
-
-    bool isFreeTds(const QString& driver)
-    {
-        return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)
-            || driver.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
-    }
-
-    // FreeTDS reads neither the "tcp:" prefix nor a port after a comma in Server; it takes the
-    // port from its own item.
-    void adaptServerForFreeTds(OdbcItems& odbc)
-    {
-        if (!odbc.contains(QStringLiteral("Server")))
-            return;
-        QString server = odbc.value(QStringLiteral("Server"));
-        if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
-            server = server.mid(4);
-        const qsizetype comma = server.indexOf(QLatin1Char(','));
-        if (comma >= 0) {
-            const QString port = server.mid(comma + 1).trimmed();
-            server = server.left(comma).trimmed();
-            if (!odbc.contains(QStringLiteral("Port")))
-                odbc.set(QStringLiteral("Port"), port);
-        }
-        odbc.set(QStringLiteral("Server"), server);
-    }
+    odbc.setValue(QStringLiteral("Server"), server);
+}
 
 } // namespace
 
 QString odbcValue(const QString& value)
 {
     const bool needsBraces = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{'))
-        || value.contains(QLatin1Char('}')) || value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
+        || value.contains(QLatin1Char('}')) || value.startsWith(QLatin1Char(' '))
+        || value.endsWith(QLatin1Char(' '));
     if (!needsBraces)
         return value;
-    return QLatin1Char('{') + QString(value).replace(QLatin1String("}"), QLatin1String("}}")) + QLatin1Char('}');
+    return QLatin1Char('{') + QString(value).replace(QLatin1String("}"), QLatin1String("}}"))
+        + QLatin1Char('}');
 }
 
-OdbcConnectSettings toOdbcConnectSettings(const QList<ConnectionItem>& items)
+OdbcConnectSettings toOdbcConnectSettings(const ConnectionString& oleDb)
 {
     OdbcConnectSettings settings;
-    OdbcItems odbc;
+    ConnectionString odbc;
     QString driver = QString::fromLatin1(defaultOdbcDriver);
     bool trusted = false;
     bool encrypt = false;
     bool trustCertificate = false;
 
-    for (const auto& item : items) {
+    for (const auto& item : oleDb.items()) {
         const QString name = item.name.trimmed();
         const QString& value = item.value;
         if (name.isEmpty() || isOleDbOnly(name)) {
@@ -151,13 +117,13 @@ OdbcConnectSettings toOdbcConnectSettings(const QList<ConnectionItem>& items)
         } else if (isOneOf(name, { "Driver" })) {
             driver = withoutBraces(value);
         } else if (isOneOf(name, { "Data Source", "Server", "Address", "Addr", "Network Address" })) {
-            odbc.set(QStringLiteral("Server"), serverName(value));
+            odbc.setValue(QStringLiteral("Server"), serverName(value));
         } else if (isOneOf(name, { "Initial Catalog", "Database" })) {
-            odbc.set(QStringLiteral("Database"), value);
+            odbc.setValue(QStringLiteral("Database"), value);
         } else if (isOneOf(name, { "User ID", "UID", "User" })) {
-            odbc.set(QStringLiteral("UID"), value);
+            odbc.setValue(QStringLiteral("UID"), value);
         } else if (isOneOf(name, { "Password", "PWD" })) {
-            odbc.set(QStringLiteral("PWD"), value);
+            odbc.setValue(QStringLiteral("PWD"), value);
         } else if (isOneOf(name, { "Integrated Security", "Trusted_Connection" })) {
             trusted = isTrue(value);
         } else if (isOneOf(name, { "Connect Timeout", "Connection Timeout" })) {
@@ -166,17 +132,17 @@ OdbcConnectSettings toOdbcConnectSettings(const QList<ConnectionItem>& items)
             if (ok && seconds >= 0)
                 settings.loginTimeoutSeconds = seconds;
         } else if (isOneOf(name, { "Application Name" })) {
-            odbc.set(QStringLiteral("APP"), value);
+            odbc.setValue(QStringLiteral("APP"), value);
         } else if (isOneOf(name, { "Workstation ID" })) {
-            odbc.set(QStringLiteral("WSID"), value);
+            odbc.setValue(QStringLiteral("WSID"), value);
         } else if (isOneOf(name, { "Current Language" })) {
-            odbc.set(QStringLiteral("Language"), value);
+            odbc.setValue(QStringLiteral("Language"), value);
         } else if (isOneOf(name, { "Use Encryption for Data" })) {
             encrypt = isTrue(value);
         } else if (isOneOf(name, { "Trust Server Certificate" })) {
             trustCertificate = isTrue(value);
         } else {
-            odbc.set(name, value);
+            odbc.setValue(name, value);
         }
     }
 
@@ -185,24 +151,25 @@ OdbcConnectSettings toOdbcConnectSettings(const QList<ConnectionItem>& items)
         // The account of the process signs in; a user and password in the string do not count.
         odbc.remove(QStringLiteral("UID"));
         odbc.remove(QStringLiteral("PWD"));
-        odbc.set(QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"));
+        odbc.setValue(QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"));
     }
     if (freeTds) {
         adaptServerForFreeTds(odbc);
         if (encrypt)
-            odbc.set(QStringLiteral("Encryption"), QStringLiteral("require"));
+            odbc.setValue(QStringLiteral("Encryption"), QStringLiteral("require"));
         if (!odbc.contains(QStringLiteral("ClientCharset")))
-            odbc.set(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
+            odbc.setValue(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
     } else {
         if (encrypt)
-            odbc.set(QStringLiteral("Encrypt"), QStringLiteral("yes"));
+            odbc.setValue(QStringLiteral("Encrypt"), QStringLiteral("yes"));
         if (trustCertificate)
-            odbc.set(QStringLiteral("TrustServerCertificate"), QStringLiteral("yes"));
+            odbc.setValue(QStringLiteral("TrustServerCertificate"), QStringLiteral("yes"));
     }
 
-    const QString rest = odbc.text();
-    settings.connectionString = QLatin1String("Driver={") + QString(driver).replace(QLatin1String("}"), QLatin1String("}}"))
-        + QLatin1Char('}') + (rest.isEmpty() ? QString() : QLatin1Char(';') + rest);
+    const QString rest = odbcText(odbc);
+    settings.connectionString = QLatin1String("Driver={")
+        + QString(driver).replace(QLatin1String("}"), QLatin1String("}}")) + QLatin1Char('}')
+        + (rest.isEmpty() ? QString() : QLatin1Char(';') + rest);
     return settings;
 }
 

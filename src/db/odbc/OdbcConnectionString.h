@@ -2,16 +2,11 @@
 // driver understands, so the suite's stored connection strings work unchanged through ODBC.
 #pragma once
 
-#include <QList>
+#include "db/ConnectionString.h"
+
 #include <QString>
 
 namespace db::odbc {
-
-// One name=value item of a connection string, as the connection-string parser hands it over.
-struct ConnectionItem {
-    QString name;
-    QString value;
-};
 
 struct OdbcConnectSettings {
     // For SQLDriverConnect: "Driver={...};Server=...;Database=...;UID=...;PWD=...".
@@ -27,7 +22,7 @@ inline constexpr auto defaultOdbcDriver = "FreeTDS";
 // User ID -> UID, Password -> PWD, Integrated Security=SSPI -> Trusted_Connection=Yes, Connect
 // Timeout -> the login time-out); items only OLE DB knows are dropped; every other item passes
 // through unchanged, so a site can add driver items (Port, Encrypt, TDS_Version, ...).
-OdbcConnectSettings toOdbcConnectSettings(const QList<ConnectionItem>& items);
+OdbcConnectSettings toOdbcConnectSettings(const ConnectionString& oleDb);
 
 // A value as an ODBC connection string must carry it: in braces when it holds ";" or braces or
 // begins with a blank, with every "}" doubled.

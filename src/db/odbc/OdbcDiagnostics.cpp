@@ -1,0 +1,60 @@
+#include "db/odbc/OdbcDiagnostics.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+namespace db::odbc {
+
+QString serverMessage(const QString& diagnostic)
+{
+    static const QRegularExpression prefixes(QStringLiteral("^(\\s*\\[[^\\]]*\\])+\\s*"));
+    QString message = diagnostic;
+    message.remove(prefixes);
+    return message.trimmed();
+}
+
+EDatabaseError diagnosticsError(short handleType, void* handle, const QString& fallback)
+{
+    QStringList messages;
+    int nativeError = 0;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[SQL_MAX_MESSAGE_LENGTH + 1] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN r = SQLGetDiagRecW(
+            handleType, handle, record, state, &native, text, SQL_MAX_MESSAGE_LENGTH, &length);
+        if (!SQL_SUCCEEDED(r))
+            break;
+        const QString message = serverMessage(QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(text), qMin<int>(length, SQL_MAX_MESSAGE_LENGTH)));
+        if (nativeError == 0)
+            nativeError = native;
+        if (!message.isEmpty() && !messages.contains(message))
+            messages.append(message);
+    }
+    return EDatabaseError(messages.isEmpty() ? fallback : messages.join(QLatin1Char('\n')), nativeError);
+}
+
+EDatabaseError qtError(const QSqlError& error)
+{
+    QString message = serverMessage(error.databaseText());
+    if (message.isEmpty())
+        message = error.driverText();
+    // Qt lists the codes of several diagnostic records as "a;b"; the first is the server's.
+    const int nativeError = error.nativeErrorCode().section(QLatin1Char(';'), 0, 0).trimmed().toInt();
+    return EDatabaseError(message, nativeError);
+}
+
+bool isConnectionDead(void* connectionHandle)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN r
+        = SQLGetConnectAttr(connectionHandle, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+
+} // namespace db::odbc

@@ -2,6 +2,7 @@
 
 #include "db/EDatabaseError.h"
 #include "db/EmbeddedBackend.h"
+#include "db/odbc/OdbcBackend.h"
 
 namespace db {
 
@@ -24,7 +25,7 @@ std::unique_ptr<Backend> createBackend(BackendKind kind)
     case BackendKind::Embedded:
         return std::make_unique<EmbeddedBackend>();
     case BackendKind::SqlServer:
-        break;
+        return std::make_unique<odbc::OdbcBackend>();
     }
     throw EDatabaseError(QStringLiteral("This program was built without the SQL Server client"));
 }

@@ -87,6 +87,11 @@ void configure(QProcess& process, const Account& account)
 PostgresServer::PostgresServer()
     : binFolder_(findBinFolder())
 {
+    // The system's driver list switches the driver's communication log on, which would leave a
+    // file in the temporary folder for every test; this process reads its own list instead.
+    folder_.write(QStringLiteral("odbc/odbcinst.ini"),
+        "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nCommLog=0\nDebug=0\n");
+    qputenv("ODBCSYSINI", QFile::encodeName(folder_.filePath(QStringLiteral("odbc"))));
     initialiseCluster();
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (start())

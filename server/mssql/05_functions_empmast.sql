@@ -165,13 +165,18 @@ BEGIN
 END;
 GO
 
--- "1 minute", "15 minutes": whole minutes, rounded up, at least one.
+-- How long a lock-out lasts, as the messages say it: "1 second", "40 seconds" under a minute,
+-- else whole minutes rounded up ("1 minute", "15 minutes").
 CREATE FUNCTION dbo.fnov_DurationText (@Seconds INT)
 RETURNS VARCHAR(30)
 AS
 BEGIN
-    DECLARE @Minutes INT = (ISNULL(@Seconds, 0) + 59) / 60;
-    IF @Minutes <= 1
+    IF ISNULL(@Seconds, 0) <= 1
+        RETURN '1 second';
+    IF @Seconds < 60
+        RETURN CAST(@Seconds AS VARCHAR(10)) + ' seconds';
+    DECLARE @Minutes INT = @Seconds / 60 + CASE WHEN @Seconds % 60 > 0 THEN 1 ELSE 0 END;
+    IF @Minutes = 1
         RETURN '1 minute';
     RETURN CAST(@Minutes AS VARCHAR(10)) + ' minutes';
 END;

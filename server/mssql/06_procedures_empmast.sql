@@ -133,8 +133,10 @@ BEGIN
     ELSE IF @LockedUntil > @Now
         SET @Message = 'The account ' + LTRIM(RTRIM(@Name))
             + ' is locked after too many failed login attempts. Try again in '
-            + dbo.fnov_DurationText(CASE WHEN @LockedUntil > DATEADD(YEAR, 50, @Now) THEN 50 * 365 * 86400
-                                         ELSE DATEDIFF(SECOND, @Now, @LockedUntil) END)
+            + dbo.fnov_DurationText(CASE
+                WHEN @LockedUntil > DATEADD(YEAR, 50, @Now) THEN 50 * 365 * 86400
+                WHEN @LockedUntil > DATEADD(DAY, 20, @Now) THEN DATEDIFF(SECOND, @Now, @LockedUntil)
+                ELSE CEILING(DATEDIFF(MILLISECOND, @Now, @LockedUntil) / 1000.0) END)
             + ', or ask the system administrator to unlock it.';
     ELSE
     BEGIN

@@ -82,16 +82,26 @@ void configure(QProcess& process, const Account& account)
     process.setProcessEnvironment(environment);
 }
 
+// The system's driver list switches the driver's communication log on, which would leave a file
+// in the temporary folder for every test; this process reads its own list instead. The driver
+// manager keeps the list's place once read, so one list serves the whole process.
+void useOwnDriverList()
+{
+    static const TempFolder folder;
+    static const bool written = [] {
+        folder.write(QStringLiteral("odbcinst.ini"),
+            "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nCommLog=0\nDebug=0\n");
+        return qputenv("ODBCSYSINI", QFile::encodeName(folder.path()));
+    }();
+    Q_UNUSED(written);
+}
+
 } // namespace
 
 PostgresServer::PostgresServer()
     : binFolder_(findBinFolder())
 {
-    // The system's driver list switches the driver's communication log on, which would leave a
-    // file in the temporary folder for every test; this process reads its own list instead.
-    folder_.write(QStringLiteral("odbc/odbcinst.ini"),
-        "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nCommLog=0\nDebug=0\n");
-    qputenv("ODBCSYSINI", QFile::encodeName(folder_.filePath(QStringLiteral("odbc"))));
+    useOwnDriverList();
     initialiseCluster();
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (start())

@@ -1,6 +1,7 @@
 #include "db/odbc/OdbcBackend.h"
 
 #include "db/EDatabaseError.h"
+#include "db/Values.h"
 #include "db/odbc/OdbcConnectionString.h"
 #include "db/odbc/OdbcDiagnostics.h"
 #include "db/odbc/OdbcProcedureCall.h"
@@ -153,10 +154,7 @@ QVariant bindValue(const QString& marker, const QList<BoundParameter>& parameter
         const QVariant& value = parameter.value;
         if (!value.isValid() || value.isNull())
             return QVariant(metaTypeFor(parameter.type));
-        if (parameter.type == FieldType::Unknown)
-            return value;
-        QVariant converted = value;
-        return converted.convert(metaTypeFor(parameter.type)) ? converted : value;
+        return values::convert(value, parameter.type);
     }
     return QVariant(QMetaType::fromType<QString>());
 }

@@ -29,7 +29,8 @@ AS
 SELECT CAST(CRYPT_GEN_RANDOM(16) AS VARBINARY(16)) AS Salt;
 GO
 
--- How often new passwords are hashed: about a tenth of a second of server time per check.
+-- How many SHA-512 rounds new passwords get; every check of a password costs as many. Raise it as
+-- far as the server's login time allows.
 CREATE FUNCTION dbo.fnov_PasswordRounds ()
 RETURNS INT
 AS

@@ -73,8 +73,11 @@ void prepareChild(const Account& account)
     prctl(PR_SET_PDEATHSIG, SIGQUIT);
 }
 
-void configure(QProcess& process, const Account& account)
+// Both programs run in the cluster's folder: the test's own folder may be closed to the server's
+// account.
+void configure(QProcess& process, const Account& account, const QString& folder)
 {
+    process.setWorkingDirectory(folder);
     process.setChildProcessModifier([account] { prepareChild(account); });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -133,7 +136,7 @@ void PostgresServer::initialiseCluster()
             throw std::runtime_error("cannot hand the test cluster's folder to the server account");
     }
     QProcess initdb;
-    configure(initdb, account);
+    configure(initdb, account, folder_.path());
     initdb.setProcessChannelMode(QProcess::MergedChannels);
     initdb.start(binFolder_ + QStringLiteral("/initdb"),
         { QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-U"), userName(),
@@ -151,7 +154,7 @@ bool PostgresServer::start()
 {
     port_ = freeLoopbackPort();
     server_ = std::make_unique<QProcess>();
-    configure(*server_, serverAccount());
+    configure(*server_, serverAccount(), folder_.path());
     server_->setProcessChannelMode(QProcess::MergedChannels);
     server_->start(binFolder_ + QStringLiteral("/postgres"),
         { QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-p"),

@@ -118,6 +118,18 @@ TEST_F(OdbcBackendTest, ColumnsTellVariableFromFixedLengthTextAndKeepTheBlanks)
     EXPECT_EQ(result.rows, QList<QVariantList>({ { "AB    ", "padded   " } }));
 }
 
+TEST_F(OdbcBackendTest, ColonsInCommentsAndQuotedNamesAreNoMarkers)
+{
+    OdbcBackend backend;
+    open(backend);
+    const auto result = backend.execute(
+        "SELECT /* at 10:30 :x */ :One AS \"a:b\", ':y' AS c -- :z", { { "One", 5, FieldType::Integer } });
+    ASSERT_EQ(result.columns.size(), 2);
+    EXPECT_EQ(result.columns[0].name, "a:b");
+    EXPECT_EQ(result.rows.value(0).value(0).toInt(), 5);
+    EXPECT_EQ(result.rows.value(0).value(1).toString(), ":y");
+}
+
 TEST_F(OdbcBackendTest, BatchAnswersWithItsLastResultSet)
 {
     OdbcBackend backend;

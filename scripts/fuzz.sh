@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time
 # (FUZZ_SECONDS, default 30). New inputs are kept in build-fuzz/corpus; the seeds stay as they are.
+# Warnings do not stop this build: the main build holds the code to them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-30}"
@@ -9,7 +10,7 @@ sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=un
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DWARDLINE_FUZZ=ON -DWARDLINE_BENCH=OFF >/dev/null
+    -DWARDLINE_FUZZ=ON -DWARDLINE_BENCH=OFF -DWARDLINE_WERROR=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_ini_file fuzz_connection_overlay
 
 run() {

@@ -24,7 +24,8 @@ class TOrvaneIni : public platform::Component {
 
 public:
     // Made outside a loading owner, the component has found and read the configuration file (or
-    // raised EIniFileException) when the constructor returns.
+    // raised EIniFileException) when the constructor returns. That Loaded is this class's own: a
+    // subclass's override of Loaded runs only for components loaded through their owner.
     explicit TOrvaneIni(QObject* AOwner);
     // The same, searching in the given environment instead of the running system.
     TOrvaneIni(QObject* AOwner, config::SearchEnvironment environment);

@@ -113,6 +113,23 @@ TEST_F(SettingsTest, MissingFileOrConnectionStringStopsTheConstruction)
             + " (DataProvider.ConnStr)");
 }
 
+TEST_F(SettingsTest, AMissingConnectionStringKeepsTheSettingsReadBeforeIt)
+{
+    const auto ini = make();
+    tree.write(QStringLiteral("Suite/Orvane.Cfg/Orvane.ini"),
+        "[Paths]\nHelpPath=new help\n[Server]\nServerKey=NEW\n");
+    ini->SetOverrideSettings(true);
+    EXPECT_EQ(failureOf([&] { ini->SetOverrideSettings(false); }),
+        "EIniFileException: Database connection information not found in " + iniPath.toStdString()
+            + " (DataProvider.ConnStr)");
+    EXPECT_EQ(ini->HelpFilePath(), QStringLiteral("new help"));
+    EXPECT_EQ(ini->LogFilePath(), QString());
+    EXPECT_FALSE(ini->PagingEnabled());
+    EXPECT_EQ(ini->ServerKey(), QStringLiteral("NEW"));
+    EXPECT_EQ(ini->LibPathUnexpanded(), QString());
+    EXPECT_EQ(ini->ConnectionString(), QString());
+}
+
 TEST_F(SettingsTest, InDesignModeAMissingConnectionStringIsNoError)
 {
     tree.write(QStringLiteral("Suite/Orvane.Cfg/Orvane.ini"), "[Paths]\nHelpPath=h\n");

@@ -1,0 +1,391 @@
+#include "crash/Senders.h"
+
+#include "platform/Exception.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUuid>
+#include <curl/curl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace crash {
+
+namespace {
+
+constexpr long connectTimeoutSeconds = 20;
+constexpr long transferTimeoutSeconds = 120;
+
+// One libcurl transfer with the settings every sender shares.
+class Transfer {
+public:
+    Transfer()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        handle_ = curl_easy_init();
+        if (!handle_)
+            throw Exception(QStringLiteral("The network library could not be started"));
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+        set(CURLOPT_TIMEOUT, transferTimeoutSeconds);
+        set(CURLOPT_ERRORBUFFER, error_);
+    }
+    ~Transfer()
+    {
+        if (mime_)
+            curl_mime_free(mime_);
+        if (list_)
+            curl_slist_free_all(list_);
+        if (recipients_)
+            curl_slist_free_all(recipients_);
+        curl_easy_cleanup(handle_);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    template <typename T> void set(CURLoption option, T value) { curl_easy_setopt(handle_, option, value); }
+    // Texts handed to libcurl are copied by it, so temporaries are fine.
+    void setText(CURLoption option, const QString& value) { set(option, value.toUtf8().constData()); }
+
+    curl_mime* mime()
+    {
+        if (!mime_)
+            mime_ = curl_mime_init(handle_);
+        return mime_;
+    }
+    void setHeaders(const QStringList& headers)
+    {
+        for (const QString& header : headers)
+            list_ = curl_slist_append(list_, header.toUtf8().constData());
+        set(CURLOPT_HTTPHEADER, list_);
+    }
+    void setRecipients(const QStringList& recipients)
+    {
+        for (const QString& recipient : recipients)
+            recipients_ = curl_slist_append(recipients_, ("<" + recipient + ">").toUtf8().constData());
+        set(CURLOPT_MAIL_RCPT, recipients_);
+    }
+    void setCredentials(const QString& user, const QString& password)
+    {
+        if (user.isEmpty())
+            return;
+        setText(CURLOPT_USERNAME, user);
+        setText(CURLOPT_PASSWORD, password);
+    }
+
+    // Runs the transfer; raises with libcurl's reason, prefixed by what was being done.
+    void perform(const QString& what)
+    {
+        const CURLcode result = curl_easy_perform(handle_);
+        if (result != CURLE_OK) {
+            const QString reason = QString::fromUtf8(*error_ ? error_ : curl_easy_strerror(result));
+            throw Exception(QStringLiteral("%1: %2").arg(what, reason));
+        }
+    }
+    long responseCode()
+    {
+        long code = 0;
+        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+private:
+    CURL* handle_ = nullptr;
+    curl_mime* mime_ = nullptr;
+    curl_slist* list_ = nullptr;
+    curl_slist* recipients_ = nullptr;
+    char error_[CURL_ERROR_SIZE] = {};
+};
+
+void addFilePart(curl_mime* mime, const char* name, const Delivery& delivery)
+{
+    curl_mimepart* part = curl_mime_addpart(mime);
+    curl_mime_name(part, name);
+    curl_mime_filedata(part, QFile::encodeName(delivery.archivePath).constData());
+    curl_mime_filename(part, delivery.archiveName.toUtf8().constData());
+    curl_mime_type(part, "application/zip");
+}
+
+// The receiver's address as the web senders use it: a scheme is added when it is missing.
+QUrl webAddress(const QString& url, const QString& scheme)
+{
+    QString text = url.trimmed();
+    if (!text.contains(QLatin1String("://")))
+        text = scheme + QStringLiteral("://") + text;
+    return QUrl(text);
+}
+
+class HttpSender : public Sender {
+public:
+    bool wantsWebFields() const override { return true; }
+    void send(const Delivery& delivery, const Options& options) override
+    {
+        QUrl url = webAddress(
+            options.SendHTTPURL, options.SendHTTPSSL ? QStringLiteral("https") : QStringLiteral("http"));
+        if (options.SendHTTPSSL && url.scheme() == QLatin1String("http"))
+            url.setScheme(QStringLiteral("https"));
+        if (url.host().isEmpty())
+            throw Exception(
+                QStringLiteral("The report receiver's address is not valid: ") + options.SendHTTPURL);
+        if (options.SendHTTPPort > 0)
+            url.setPort(options.SendHTTPPort);
+
+        Transfer transfer;
+        transfer.setText(CURLOPT_URL, url.toString(QUrl::FullyEncoded));
+        transfer.setCredentials(options.SendHTTPAuthLogin, options.SendHTTPAuthPassword);
+        if (!options.SendHTTPAuthLogin.isEmpty())
+            transfer.set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_mime* form = transfer.mime();
+        for (const QString& line : delivery.webFields) {
+            const qsizetype at = line.indexOf(QLatin1Char('='));
+            curl_mimepart* part = curl_mime_addpart(form);
+            curl_mime_name(part, (at < 0 ? line : line.left(at)).toUtf8().constData());
+            curl_mime_data(
+                part, (at < 0 ? QString() : line.mid(at + 1)).toUtf8().constData(), CURL_ZERO_TERMINATED);
+        }
+        addFilePart(form, "file", delivery);
+        transfer.set(CURLOPT_MIMEPOST, form);
+        // The receiver gets the whole request at once rather than a 100-continue exchange.
+        transfer.setHeaders({ QStringLiteral("Expect:") });
+        transfer.perform(QStringLiteral("Sending the report to %1 failed").arg(url.toString()));
+        const long code = transfer.responseCode();
+        if (code >= 300)
+            throw Exception(QStringLiteral("The report receiver %1 refused the report (HTTP %2)")
+                                .arg(url.toString())
+                                .arg(code));
+    }
+};
+
+class FtpSender : public Sender {
+public:
+    bool wantsWebFields() const override { return true; }
+    void send(const Delivery& delivery, const Options& options) override
+    {
+        // The receiver's web address names the host and folder; the transfer itself is FTP.
+        QUrl url = webAddress(options.SendHTTPURL, QStringLiteral("ftp"));
+        if (url.host().isEmpty())
+            throw Exception(
+                QStringLiteral("The report receiver's address is not valid: ") + options.SendHTTPURL);
+        url.setScheme(options.SendHTTPSSL ? QStringLiteral("ftps") : QStringLiteral("ftp"));
+        if (options.SendHTTPPort > 0)
+            url.setPort(options.SendHTTPPort);
+        QString folder = url.path();
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        url.setPath(folder + delivery.archiveName);
+        url.setQuery(QString());
+        url.setFragment(QString());
+
+        QFile file(delivery.archivePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("The report archive cannot be read: ") + delivery.archivePath);
+        Transfer transfer;
+        transfer.setText(CURLOPT_URL, url.toString(QUrl::FullyEncoded));
+        transfer.setCredentials(options.SendHTTPAuthLogin, options.SendHTTPAuthPassword);
+        transfer.set(CURLOPT_UPLOAD, 1L);
+        transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+        transfer.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+        transfer.set(CURLOPT_READDATA, &file);
+        transfer.set(
+            CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
+                const qint64 got = static_cast<QFile*>(data)->read(buffer, static_cast<qint64>(size * count));
+                return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
+            });
+        url.setPassword(QString());
+        transfer.perform(QStringLiteral("Uploading the report to %1 failed").arg(url.toString()));
+    }
+};
+
+// A header text in RFC 2047 form when it is not plain ASCII.
+QString headerText(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 126 || c.unicode() < 32)
+            return QStringLiteral("=?UTF-8?B?%1?=").arg(QString::fromLatin1(text.toUtf8().toBase64()));
+    }
+    return text;
+}
+
+// Sends the report as a mail with the archive attached, through one SMTP server.
+void sendMail(const QString& server, const QString& user, const QString& password,
+    const QStringList& recipients, const Delivery& delivery, const Options& options)
+{
+    const QString from = options.SMTPFrom.trimmed();
+    Transfer transfer;
+    transfer.setText(CURLOPT_URL, server);
+    transfer.setCredentials(user, password);
+    transfer.set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    transfer.setText(CURLOPT_MAIL_FROM, QStringLiteral("<%1>").arg(from));
+    transfer.setRecipients(recipients);
+    const QString domain = from.section(QLatin1Char('@'), 1);
+    transfer.setHeaders({
+        QStringLiteral("From: ") + from,
+        QStringLiteral("To: ") + recipients.join(QStringLiteral(", ")),
+        QStringLiteral("Subject: ") + headerText(options.EMailSubject),
+        QStringLiteral("Date: ") + QDateTime::currentDateTime().toString(Qt::RFC2822Date),
+        QStringLiteral("Message-ID: <%1@%2>")
+            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                domain.isEmpty() ? QStringLiteral("localhost") : domain),
+    });
+    curl_mime* mail = transfer.mime();
+    curl_mimepart* body = curl_mime_addpart(mail);
+    curl_mime_data(body, options.EMailMessage.toUtf8().constData(), CURL_ZERO_TERMINATED);
+    curl_mime_type(body, "text/plain; charset=UTF-8");
+    curl_mime_encoder(body, "quoted-printable");
+    curl_mimepart* attachment = curl_mime_addpart(mail);
+    curl_mime_filedata(attachment, QFile::encodeName(delivery.archivePath).constData());
+    curl_mime_filename(attachment, delivery.archiveName.toUtf8().constData());
+    curl_mime_type(attachment, "application/zip");
+    curl_mime_encoder(attachment, "base64");
+    transfer.set(CURLOPT_MIMEPOST, mail);
+    transfer.perform(QStringLiteral("Mailing the report through %1 failed").arg(server));
+}
+
+void requireMailSettings(const QStringList& recipients, const Options& options)
+{
+    if (recipients.isEmpty())
+        throw Exception(QStringLiteral("No address to mail the report to"));
+    if (options.SMTPFrom.trimmed().isEmpty())
+        throw Exception(QStringLiteral("No sender address for the report mail"));
+}
+
+class SmtpClientSender : public Sender {
+public:
+    void send(const Delivery& delivery, const Options& options) override
+    {
+        const QStringList recipients = mailAddresses(options.EMailAddresses);
+        requireMailSettings(recipients, options);
+        if (options.SMTPHost.trimmed().isEmpty())
+            throw Exception(QStringLiteral("No mail server to send the report through"));
+        const QString scheme = options.SMTPPort == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
+        const QString server
+            = QStringLiteral("%1://%2:%3").arg(scheme, options.SMTPHost.trimmed()).arg(options.SMTPPort);
+        sendMail(server, options.SMTPUserID, options.SMTPPassword, recipients, delivery, options);
+    }
+};
+
+// Delivers straight to each recipient domain's own mail servers.
+class SmtpServerSender : public Sender {
+public:
+    explicit SmtpServerSender(const MailExchangers& exchangers)
+        : exchangers_(exchangers)
+    {
+    }
+    void send(const Delivery& delivery, const Options& options) override
+    {
+        const QStringList recipients = mailAddresses(options.EMailAddresses);
+        requireMailSettings(recipients, options);
+        QStringList domains;
+        for (const QString& recipient : recipients) {
+            const QString domain = recipient.section(QLatin1Char('@'), 1).toLower();
+            if (domain.isEmpty())
+                throw Exception(QStringLiteral("The address %1 names no mail domain").arg(recipient));
+            if (!domains.contains(domain))
+                domains << domain;
+        }
+        QStringList problems;
+        for (const QString& domain : domains) {
+            QStringList forDomain;
+            for (const QString& recipient : recipients) {
+                if (recipient.section(QLatin1Char('@'), 1).toLower() == domain)
+                    forDomain << recipient;
+            }
+            QStringList tried;
+            bool delivered = false;
+            for (const QString& host : exchangers_.lookup(domain)) {
+                try {
+                    sendMail(QStringLiteral("smtp://%1:%2").arg(host).arg(options.SMTPPort), {}, {},
+                        forDomain, delivery, options);
+                    delivered = true;
+                    break;
+                } catch (const Exception& e) {
+                    tried << e.message();
+                }
+            }
+            if (!delivered)
+                problems << tried;
+        }
+        if (!problems.isEmpty())
+            throw Exception(problems.join(QLatin1Char('\n')));
+    }
+
+private:
+    MailExchangers exchangers_;
+};
+
+// Hands the report to the workstation's mail program, which the user then sends.
+class MailShellSender : public Sender {
+public:
+    void send(const Delivery& delivery, const Options& options) override
+    {
+        const QStringList recipients = mailAddresses(options.EMailAddresses);
+        QList<QByteArray> arguments { "xdg-email", "--utf8", "--subject", options.EMailSubject.toUtf8(),
+            "--body", options.EMailMessage.toUtf8(), "--attach", QFile::encodeName(delivery.archivePath) };
+        for (const QString& recipient : recipients)
+            arguments << recipient.toUtf8();
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        pid_t child = 0;
+        if (posix_spawnp(&child, "xdg-email", nullptr, nullptr, argv.data(), environ) != 0)
+            throw Exception(
+                QStringLiteral("The workstation's mail program cannot be started (xdg-email is missing)"));
+        // Some mail programs keep xdg-email waiting until their window closes; once it has run
+        // this long the mail program is up, and the report is in the user's hands.
+        for (int waited = 0; waited < 300; ++waited) {
+            int status = 0;
+            const pid_t done = waitpid(child, &status, WNOHANG);
+            if (done == child) {
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    throw Exception(QStringLiteral("The workstation's mail program could not take the report "
+                                                   "(xdg-email ended with %1)")
+                                        .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+                return;
+            }
+            if (done < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+};
+
+} // namespace
+
+QStringList mailAddresses(const QString& addresses)
+{
+    QStringList result;
+    for (QString address :
+        QString(addresses).replace(QLatin1Char(','), QLatin1Char(';')).split(QLatin1Char(';'))) {
+        address = address.trimmed();
+        if (!address.isEmpty())
+            result << address;
+    }
+    return result;
+}
+
+std::unique_ptr<Sender> makeSender(const QString& mode, const MailExchangers& exchangers)
+{
+    if (mode == senders::http)
+        return std::make_unique<HttpSender>();
+    if (mode == senders::ftp)
+        return std::make_unique<FtpSender>();
+    if (mode == senders::mailSmtpClient)
+        return std::make_unique<SmtpClientSender>();
+    if (mode == senders::mailSmtpServer)
+        return std::make_unique<SmtpServerSender>(exchangers);
+    if (mode == senders::mailShell)
+        return std::make_unique<MailShellSender>();
+    return nullptr;
+}
+
+} // namespace crash

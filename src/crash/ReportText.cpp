@@ -2,6 +2,8 @@
 
 #include "crash/SystemInfo.h"
 #include "platform/ProgramPath.h"
+#include "platform/SystemInfo.h"
+#include "platform/VersionRecord.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,8 +125,8 @@ void computerSection(Writer& out, const Failure& failure)
     const Disk space
         = disk(platform::programFolder().isEmpty() ? QStringLiteral("/") : platform::programFolder());
     out.section(QStringLiteral("Computer"));
-    out.field(o.soCmpName, QStringLiteral("Name"), computerName());
-    out.field(o.soUserName, QStringLiteral("User"), userName());
+    out.field(o.soCmpName, QStringLiteral("Name"), platform::computerName());
+    out.field(o.soUserName, QStringLiteral("User"), platform::userName());
     out.field(o.soCmpTotalMemory, QStringLiteral("Total Memory"), size(ram.total));
     out.field(o.soCmpFreeMemory, QStringLiteral("Free Memory"), size(ram.free));
     out.field(o.soCmpTotalDisk, QStringLiteral("Total Disk"), size(space.total));

@@ -37,6 +37,8 @@ public:
         set(CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
         set(CURLOPT_TIMEOUT, transferTimeoutSeconds);
         set(CURLOPT_ERRORBUFFER, error_);
+        // The receiver's answer is not ours to print.
+        set(CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
     }
     ~Transfer()
     {

@@ -10,7 +10,6 @@
 #include <ifaddrs.h>
 #include <link.h>
 #include <net/if.h>
-#include <pwd.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -86,20 +85,6 @@ bool anyFileIn(const QString& folder, const QStringList& patterns)
 }
 
 } // namespace
-
-QString computerName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return notAvailable;
-    return QString::fromLocal8Bit(name);
-}
-
-QString userName()
-{
-    const passwd* entry = ::getpwuid(::geteuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : notAvailable;
-}
 
 Memory memory()
 {

@@ -7,9 +7,6 @@
 
 namespace crash::systeminfo {
 
-QString computerName();
-QString userName();
-
 struct Memory {
     quint64 total = 0;
     quint64 free = 0;

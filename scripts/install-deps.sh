@@ -9,6 +9,7 @@ packages=(
     unixodbc-dev tdsodbc odbc-postgresql postgresql
     libgtest-dev libgmock-dev
     xvfb xdotool trayer x11-utils
+    xdg-utils
 )
 
 missing=()

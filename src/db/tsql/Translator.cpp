@@ -1,30 +1,405 @@
-// Pass-through dialect: the text runs as SQLite reads it. Stands until the T-SQL translator lands.
 #include "db/tsql/Translator.h"
 
 #include "db/EDatabaseError.h"
+#include "db/tsql/Batch.h"
+#include "db/tsql/Functions.h"
+#include "db/tsql/GlobalTemporaryTables.h"
+#include "db/tsql/ObjectName.h"
+#include "db/tsql/QueryTranslator.h"
+#include "db/tsql/TableDefinition.h"
+#include "db/tsql/Tokenizer.h"
+
+#include <QFileInfo>
+#include <limits>
+#include <sqlite3.h>
 
 namespace db::tsql {
 
-struct Session::State { };
+namespace {
 
-Session::Session(sqlite3*, const QString&)
-    : state_(std::make_unique<State>())
+// Owner tokens sit beside the database file, named after its real path so that every way of
+// reaching the file finds the same folder.
+QString tokenFolderFor(sqlite3* handle, const QString& databaseFile)
 {
+    const char* opened = sqlite3_db_filename(handle, "main");
+    QString file = opened && *opened ? QString::fromUtf8(opened) : databaseFile;
+    if (file.isEmpty() || file == QLatin1String(":memory:"))
+        return {};
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return (canonical.isEmpty() ? QFileInfo(file).absoluteFilePath() : canonical) + QStringLiteral("-tempdb");
 }
 
-Session::~Session() = default;
+Statement plain(const QString& sql)
+{
+    Statement statement;
+    statement.sql = sql;
+    return statement;
+}
+
+// A name chain as T-SQL text, brackets where the original had quotes.
+QString tsqlName(const NameChain& chain)
+{
+    QStringList parts;
+    for (const Token& part : chain.parts) {
+        if (part.kind == Token::Kind::QuotedName && !part.value.isEmpty())
+            parts.append(u'[' + QString(part.value).replace(u']', QStringLiteral("]]")) + u']');
+        else
+            parts.append(part.value);
+    }
+    return parts.join(u'.');
+}
+
+class StatementTranslator {
+public:
+    StatementTranslator(const QList<Token>& tokens, GlobalTemporaryTables& globals)
+        : tokens_(tokens)
+        , globals_(globals)
+    {
+    }
+
+    QList<Statement> run()
+    {
+        const Token& first = tokens_.first();
+        if (first.isSymbol(QLatin1String("{")))
+            return { call(true) };
+        if (first.kind != Token::Kind::Word)
+            throwSyntaxError(tokens_, 0);
+        const QString keyword = first.value.toUpper();
+        if (keyword == QLatin1String("EXEC") || keyword == QLatin1String("EXECUTE"))
+            return { call(false) };
+        if (keyword == QLatin1String("SELECT") || keyword == QLatin1String("INSERT")
+            || keyword == QLatin1String("UPDATE") || keyword == QLatin1String("DELETE")
+            || keyword == QLatin1String("WITH"))
+            return { query(tokens_) };
+        if (keyword == QLatin1String("CREATE"))
+            return create();
+        if (keyword == QLatin1String("DROP"))
+            return drop();
+        if (keyword == QLatin1String("BEGIN") || keyword == QLatin1String("COMMIT")
+            || keyword == QLatin1String("ROLLBACK"))
+            return transaction(keyword);
+        if (keyword == QLatin1String("SET"))
+            return set();
+        throwSyntaxError(tokens_, 0);
+    }
+
+private:
+    bool wordAt(qsizetype at, const char* word) const
+    {
+        return at < tokens_.size() && tokens_[at].isWord(QLatin1String(word));
+    }
+    bool symbolAt(qsizetype at, const char* symbol) const
+    {
+        return at < tokens_.size() && tokens_[at].isSymbol(QLatin1String(symbol));
+    }
+    void expectEnd(qsizetype at) const
+    {
+        if (at < tokens_.size())
+            throwSyntaxError(tokens_, at);
+    }
+
+    Statement query(const QList<Token>& tokens)
+    {
+        const TranslatedTokens translated = translateQuery(tokens);
+        for (const QString& name : translated.globalTemporaryTables)
+            globals_.removeIfOrphaned(name);
+        return plain(renderTokens(translated.tokens));
+    }
+
+    // {:RETURN_VALUE = CALL name (:a, :b)} or EXEC [:RETURN_VALUE =] name :a, :b
+    Statement call(bool odbc)
+    {
+        Statement statement;
+        statement.kind = Statement::Kind::Call;
+        qsizetype at = 1;
+        if (at + 1 < tokens_.size() && tokens_[at].kind == Token::Kind::Parameter
+            && tokens_[at + 1].isSymbol(QLatin1String("="))) {
+            statement.returnParameter = tokens_[at].value;
+            at += 2;
+        }
+        if (odbc) {
+            if (!wordAt(at, "CALL"))
+                throwSyntaxError(tokens_, at);
+            ++at;
+        }
+        if (at >= tokens_.size() || !tokens_[at].isName())
+            throwSyntaxError(tokens_, at);
+        const NameChain chain = readNameChain(tokens_, at);
+        if (chain.star || chain.objectPart != chain.parts.size() - 1)
+            throwSyntaxError(tokens_, at);
+        statement.procedure = chain.parts.last().value;
+        at = chain.end;
+        const bool parenthesized = odbc && symbolAt(at, "(");
+        if (parenthesized)
+            ++at;
+        const char* close = parenthesized ? ")" : (odbc ? "}" : nullptr);
+        while (at < tokens_.size() && !(close && tokens_[at].isSymbol(QLatin1String(close)))) {
+            if (!statement.arguments.isEmpty()) {
+                if (!symbolAt(at, ","))
+                    throwSyntaxError(tokens_, at);
+                ++at;
+            }
+            if (at >= tokens_.size() || tokens_[at].kind != Token::Kind::Parameter)
+                throw EDatabaseError(QStringLiteral(
+                    "The embedded engine accepts only parameters (:Name) as arguments of a procedure call."));
+            statement.arguments.append(tokens_[at++].value);
+            if (!odbc && (wordAt(at, "OUTPUT") || wordAt(at, "OUT")))
+                ++at;
+        }
+        if (parenthesized) {
+            if (!symbolAt(at, ")"))
+                throwSyntaxError(tokens_, at);
+            ++at;
+        }
+        if (odbc) {
+            if (!symbolAt(at, "}"))
+                throwSyntaxError(tokens_, at);
+            ++at;
+        }
+        expectEnd(at);
+        return statement;
+    }
+
+    QList<Statement> create()
+    {
+        qsizetype at = 1;
+        if (wordAt(at, "TABLE"))
+            return createTable();
+        if (wordAt(at, "VIEW")) {
+            if (at + 1 >= tokens_.size() || !tokens_[at + 1].isName())
+                throwSyntaxError(tokens_, at + 1);
+            const NameChain chain = readNameChain(tokens_, at + 1);
+            if (!wordAt(chain.end, "AS"))
+                throwSyntaxError(tokens_, chain.end);
+            Statement view = query(tokens_.mid(chain.end + 1));
+            view.sql
+                = QStringLiteral("CREATE VIEW %1 AS %2").arg(quoteName(chain.parts.last().value), view.sql);
+            return { view };
+        }
+        const bool unique = wordAt(at, "UNIQUE");
+        if (unique)
+            ++at;
+        if (wordAt(at, "CLUSTERED") || wordAt(at, "NONCLUSTERED"))
+            ++at;
+        if (wordAt(at, "INDEX"))
+            return { createIndex(at + 1, unique) };
+        throwSyntaxError(tokens_, at);
+    }
+
+    QList<Statement> createTable()
+    {
+        const TableDefinition table = translateCreateTable(tokens_);
+        if (table.name.isGlobalTemporary()) {
+            Statement statement;
+            statement.kind = Statement::Kind::CreateGlobalTemporaryTable;
+            statement.sql = renderTokens(tokens_);
+            statement.globalTemporaryName = tsqlName(readNameChain(tokens_, 2));
+            return { statement };
+        }
+        QList<Statement> statements;
+        for (const QString& sql : table.statements)
+            statements.append(plain(sql));
+        return statements;
+    }
+
+    ObjectName nameAt(qsizetype at, qsizetype& end) const
+    {
+        if (at >= tokens_.size() || !tokens_[at].isName())
+            throwSyntaxError(tokens_, at);
+        const NameChain chain = readNameChain(tokens_, at);
+        if (chain.star)
+            throwSyntaxError(tokens_, at);
+        end = chain.end;
+        return { chain.database, chain.parts[chain.objectPart].value };
+    }
+
+    // CREATE [UNIQUE] INDEX name ON table (columns) [INCLUDE (...)] [WHERE ...] [WITH (...)] [ON filegroup]
+    Statement createIndex(qsizetype at, bool unique)
+    {
+        qsizetype end = 0;
+        const QString index = nameAt(at, end).name;
+        if (!wordAt(end, "ON"))
+            throwSyntaxError(tokens_, end);
+        const ObjectName table = nameAt(end + 1, end);
+        if (!symbolAt(end, "("))
+            throwSyntaxError(tokens_, end);
+        const qsizetype close = closingParenthesis(tokens_, end);
+        QStringList columns;
+        for (qsizetype i = end + 1; i < close; ++i) {
+            const Token& token = tokens_[i];
+            if (token.isName() && !token.isWord(QLatin1String("ASC")) && !token.isWord(QLatin1String("DESC")))
+                columns.append(quoteName(token.value));
+            else if (token.isWord(QLatin1String("ASC")) || token.isWord(QLatin1String("DESC")))
+                columns.last() += u' ' + token.value.toUpper();
+            else if (!token.isSymbol(QLatin1String(",")))
+                throwSyntaxError(tokens_, i);
+        }
+        at = close + 1;
+        if (wordAt(at, "INCLUDE") && symbolAt(at + 1, "("))
+            at = closingParenthesis(tokens_, at + 1) + 1;
+        QString filter;
+        if (wordAt(at, "WHERE")) {
+            qsizetype stop = at + 1;
+            while (stop < tokens_.size() && !wordAt(stop, "WITH") && !wordAt(stop, "ON"))
+                ++stop;
+            filter = QStringLiteral(" WHERE ")
+                + renderTokens(translateQuery(tokens_.mid(at + 1, stop - at - 1)).tokens);
+            at = stop;
+        }
+        if (wordAt(at, "WITH") && symbolAt(at + 1, "("))
+            at = closingParenthesis(tokens_, at + 1) + 1;
+        if (wordAt(at, "ON") && at + 1 < tokens_.size() && tokens_[at + 1].isName())
+            at += 2;
+        expectEnd(at);
+        const QString schema = table.isLocalTemporary() ? QStringLiteral("temp.") : QString();
+        return plain(QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)%6")
+                         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), schema, quoteName(index),
+                             quoteName(table.name), columns.join(QStringLiteral(", ")), filter));
+    }
+
+    QList<Statement> drop()
+    {
+        qsizetype at = 1;
+        const bool table = wordAt(at, "TABLE");
+        const bool view = wordAt(at, "VIEW");
+        const bool index = wordAt(at, "INDEX");
+        if (!table && !view && !index)
+            throwSyntaxError(tokens_, at);
+        const QString kind = tokens_[at].value.toUpper();
+        ++at;
+        const bool ifExists = wordAt(at, "IF") && wordAt(at + 1, "EXISTS");
+        if (ifExists)
+            at += 2;
+        const QString guard = ifExists ? QStringLiteral("IF EXISTS ") : QString();
+        QList<Statement> statements;
+        for (;;) {
+            qsizetype end = 0;
+            const ObjectName name = nameAt(at, end);
+            const NameChain chain = readNameChain(tokens_, at);
+            if (index) {
+                // DROP INDEX table.index or DROP INDEX index ON table.
+                const QString indexName = chain.parts.last().value;
+                const bool onTable = wordAt(end, "ON");
+                ObjectName owner = onTable ? nameAt(end + 1, end) : name;
+                const QString schema = owner.isLocalTemporary() ? QStringLiteral("temp.") : QString();
+                statements.append(
+                    plain(QStringLiteral("DROP INDEX %1%2%3").arg(guard, schema, quoteName(indexName))));
+            } else if (table && name.isGlobalTemporary()) {
+                if (!ifExists || globals_.exists(name.name)) {
+                    Statement statement;
+                    statement.kind = Statement::Kind::DropGlobalTemporaryTable;
+                    statement.sql = renderTokens(tokens_.mid(0, 2) + tokens_.mid(at, end - at));
+                    statement.globalTemporaryName = tsqlName(chain);
+                    statements.append(statement);
+                }
+            } else {
+                statements.append(plain(QStringLiteral("DROP %1 %2%3").arg(kind, guard, name.sqlite())));
+            }
+            at = end;
+            if (!symbolAt(at, ","))
+                break;
+            ++at;
+        }
+        expectEnd(at);
+        return statements;
+    }
+
+    QList<Statement> transaction(const QString& keyword)
+    {
+        qsizetype at = 1;
+        const bool named = wordAt(at, "TRAN") || wordAt(at, "TRANSACTION") || wordAt(at, "WORK");
+        if (keyword == QLatin1String("BEGIN") && !(wordAt(at, "TRAN") || wordAt(at, "TRANSACTION")))
+            throw EDatabaseError(QStringLiteral("The embedded engine does not accept BEGIN ... END blocks."));
+        if (named)
+            ++at;
+        if (at < tokens_.size() && tokens_[at].isName())
+            ++at;
+        expectEnd(at);
+        return { plain(keyword) };
+    }
+
+    // Session options the engine has no use for are accepted and ignored; LOCK_TIMEOUT becomes
+    // the connection's busy timeout.
+    QList<Statement> set()
+    {
+        static const QStringList ignored { QStringLiteral("NOCOUNT"), QStringLiteral("ANSI_NULLS"),
+            QStringLiteral("QUOTED_IDENTIFIER"), QStringLiteral("ANSI_PADDING"),
+            QStringLiteral("ANSI_WARNINGS"), QStringLiteral("ARITHABORT"),
+            QStringLiteral("CONCAT_NULL_YIELDS_NULL"), QStringLiteral("XACT_ABORT") };
+        if (tokens_.size() == 3 && tokens_[1].kind == Token::Kind::Word
+            && ignored.contains(tokens_[1].value, Qt::CaseInsensitive)
+            && (wordAt(2, "ON") || wordAt(2, "OFF")))
+            return {};
+        if (wordAt(1, "LOCK_TIMEOUT")) {
+            qsizetype at = 2;
+            const bool negative = symbolAt(at, "-");
+            if (negative)
+                ++at;
+            if (at >= tokens_.size() || tokens_[at].kind != Token::Kind::Number)
+                throwSyntaxError(tokens_, at);
+            const qint64 milliseconds
+                = negative ? -tokens_[at].value.toLongLong() : tokens_[at].value.toLongLong();
+            expectEnd(at + 1);
+            return { plain(
+                QStringLiteral("PRAGMA busy_timeout = %1")
+                    .arg(milliseconds < 0 ? qint64(std::numeric_limits<int>::max()) : milliseconds)) };
+        }
+        throw EDatabaseError(QStringLiteral("The embedded engine does not accept SET %1.")
+                                 .arg(tokens_.size() > 1 ? tokens_[1].value : QString()));
+    }
+
+    const QList<Token>& tokens_;
+    GlobalTemporaryTables& globals_;
+};
+
+} // namespace
+
+struct Session::State {
+    State(sqlite3* connection, const QString& tokenFolder)
+        : handle(connection)
+        , globals(connection, tokenFolder)
+    {
+    }
+
+    sqlite3* handle;
+    GlobalTemporaryTables globals;
+};
+
+Session::Session(sqlite3* handle, const QString& databaseFile)
+    : state_(std::make_unique<State>(handle, tokenFolderFor(handle, databaseFile)))
+{
+    registerFunctions(handle, &state_->globals);
+    try {
+        state_->globals.removeOrphans();
+    } catch (const EDatabaseError&) {
+        // Busy or read-only: the orphans are removed when a statement next names them.
+    }
+}
+
+Session::~Session()
+{
+    unregisterFunctions(state_->handle);
+}
 
 Translation Session::translate(const QString& tsql) const
 {
-    Statement plain;
-    plain.sql = tsql;
-    return { { plain } };
+    Translation translation;
+    for (const QList<Token>& statement : splitBatch(tokenize(tsql)))
+        translation.statements.append(StatementTranslator(statement, state_->globals).run());
+    return translation;
 }
 
 void Session::runGlobalTemporary(const Statement& statement)
 {
-    throw EDatabaseError(
-        QStringLiteral("Global temporary tables are not supported: %1").arg(statement.globalTemporaryName));
+    if (statement.kind == Statement::Kind::CreateGlobalTemporaryTable) {
+        const TableDefinition table = translateCreateTable(tokenize(statement.sql));
+        state_->globals.create(table.name.name, table.statements);
+    } else if (statement.kind == Statement::Kind::DropGlobalTemporaryTable) {
+        state_->globals.drop(parseObjectName(statement.globalTemporaryName).name);
+    } else {
+        throw EDatabaseError(
+            QStringLiteral("The statement does not create or drop a global temporary table."));
+    }
 }
 
 } // namespace db::tsql

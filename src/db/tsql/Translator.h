@@ -20,8 +20,9 @@ struct Statement {
         Call, // a stored-procedure call: the backend dispatches `procedure` with `arguments`
     };
     Kind kind = Kind::Plain;
-    // SQLite text of exactly one statement (empty for Call). Parameters stay in the form ":Name";
-    // the backend binds them by name (case-insensitive), so a name may occur many times.
+    // SQLite text of exactly one statement (empty for Call; for the global kinds the T-SQL
+    // statement, which runGlobalTemporary reads). Parameters stay in the form ":Name"; the
+    // backend binds them by name (case-insensitive), so a name may occur many times.
     QString sql;
     // For the global kinds: the temporary table's name as the T-SQL text wrote it, e.g.
     // "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".

@@ -1,0 +1,57 @@
+// Global temporary tables (##name) on one embedded connection: real tables of the database file
+// with an ownership record, so that exactly one connection of any process can create a name,
+// every connection sees the table, and it goes away when its creator closes or dies.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct sqlite3;
+
+namespace db::tsql {
+
+class OwnerToken;
+
+class GlobalTemporaryTables {
+public:
+    // `tokenFolder` holds the owner tokens of every connection to this database file; empty for
+    // a database only this process can open.
+    GlobalTemporaryTables(sqlite3* handle, QString tokenFolder);
+    // Drops the tables this connection created. Never throws.
+    ~GlobalTemporaryTables();
+    GlobalTemporaryTables(const GlobalTemporaryTables&) = delete;
+    GlobalTemporaryTables& operator=(const GlobalTemporaryTables&) = delete;
+
+    // Runs `statements` (which create the table `name` and its triggers) as this connection's
+    // claim on the name. Raises EDatabaseError "There is already an object named ..." while
+    // another live connection, or this one, holds the name; a dead holder's table is removed first.
+    void create(const QString& name, const QStringList& statements);
+    // Raises EDatabaseError when no live connection holds the name.
+    void drop(const QString& name);
+    // Removes the table `name` when its creator is gone, so that no statement sees it.
+    void removeIfOrphaned(const QString& name);
+    // Removes every table whose creator is gone.
+    void removeOrphans();
+    // Whether a live connection holds `name`.
+    bool exists(const QString& name) const;
+
+private:
+    struct Holder {
+        QString name; // as stored, which may differ from the asked name in letter case
+        QString owner;
+    };
+
+    bool registryExists() const;
+    Holder holderOf(const QString& name) const;
+    bool isAlive(const QString& owner) const;
+    void removeOwner(const QString& owner);
+    const QString& ownerId();
+
+    sqlite3* handle_;
+    QString tokenFolder_;
+    std::unique_ptr<OwnerToken> token_;
+    QStringList created_;
+};
+
+} // namespace db::tsql

@@ -1,0 +1,55 @@
+// Small helpers for the engine's own statements on a raw SQLite handle: a prepared statement that
+// finalizes itself, one-shot execution, and a write transaction that rolls back unless committed.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db::tsql {
+
+// The connection's last error as EDatabaseError.
+[[noreturn]] void throwSqliteError(sqlite3* handle);
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* handle, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bind(int index, const QString& text);
+    void bind(int index, qint64 number);
+    // Steps once: true while a row is there.
+    bool step();
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3* handle_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+void execute(sqlite3* handle, const QString& sql);
+
+// Takes the database's write lock at once (or a savepoint inside a transaction already open), so
+// that reading the state and changing it happen as one step across connections and processes.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3* handle);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    void commit();
+
+private:
+    sqlite3* handle_;
+    bool nested_;
+    bool open_ = true;
+};
+
+} // namespace db::tsql

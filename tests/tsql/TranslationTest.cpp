@@ -196,10 +196,13 @@ INSTANTIATE_TEST_SUITE_P(Dialect, Translations,
         TranslationCase { "SELECT a FROM T WHERE x IN (nolock)", "SELECT a FROM T WHERE x IN (nolock)" },
         TranslationCase {
             "SELECT ISNULL(a, 'x') = :p FROM T", "SELECT coalesce(a, 'x') = :p COLLATE TSQL FROM T" },
-        TranslationCase { "SELECT 'abc' = 'ABC'", "SELECT 'abc' COLLATE TSQL = 'ABC' COLLATE TSQL" },
+        TranslationCase { "SELECT 'abc' = 'ABC'", "SELECT 'abc' = 'ABC' COLLATE TSQL" },
         TranslationCase { "SELECT a FROM T WHERE :p = b", "SELECT a FROM T WHERE :p = b" },
+        TranslationCase { "SELECT a FROM T WHERE (SELECT MAX(b) FROM U) <> (SELECT MIN(c) FROM V)",
+            "SELECT a FROM T WHERE (SELECT MAX(b) FROM U) <> (SELECT MIN(c) FROM V) COLLATE TSQL" },
+        TranslationCase { "SELECT a FROM T WHERE [b] = 'x' AND f(c) >= 'y'", "SELECT a FROM T WHERE \"b\" = 'x' AND f(c) >= 'y' COLLATE TSQL" },
         TranslationCase {
-            "SELECT a FROM T WHERE :p = UPPER(b)", "SELECT a FROM T WHERE :p COLLATE TSQL = UPPER(b)" },
+            "SELECT a FROM T WHERE :p = UPPER(b)", "SELECT a FROM T WHERE :p = UPPER(b) COLLATE TSQL" },
         TranslationCase {
             "SELECT FNAME + ' ' + LNAME FROM EmpMast", "SELECT FNAME || ' ' || LNAME FROM EmpMast" },
         TranslationCase { "SELECT a + 1 FROM T", "SELECT a + 1 FROM T" },

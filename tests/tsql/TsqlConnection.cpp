@@ -34,6 +34,11 @@ void bind(sqlite3_stmt* statement, int index, const QVariant& value)
     case QMetaType::Double:
         sqlite3_bind_double(statement, index, value.toDouble());
         break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
     default: {
         const QByteArray text = value.toString().toUtf8();
         sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -50,6 +55,8 @@ QVariant column(sqlite3_stmt* statement, int index)
         return sqlite3_column_double(statement, index);
     case SQLITE_NULL:
         return {};
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, index)), sqlite3_column_bytes(statement, index));
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)),
             sqlite3_column_bytes(statement, index));
@@ -68,7 +75,7 @@ TsqlConnection::TsqlConnection(const QString& file)
         throw EDatabaseError(message);
     }
     sqlite3_busy_timeout(handle_, 10000);
-    sqlite3_exec(handle_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     session_ = std::make_unique<db::tsql::Session>(handle_, file);
 }
 
@@ -94,6 +101,14 @@ TsqlResult TsqlConnection::run(const QString& tsql, const QVariantMap& parameter
         }
     }
     return result;
+}
+
+QString TsqlConnection::translate(const QString& tsql) const
+{
+    const db::tsql::Translation translation = session_->translate(tsql);
+    if (translation.statements.size() != 1 || translation.statements[0].kind != db::tsql::Statement::Kind::Plain)
+        throw EDatabaseError(QStringLiteral("not one plain statement: ") + tsql);
+    return translation.statements[0].sql;
 }
 
 void TsqlConnection::runStatement(const QString& sql, const QVariantMap& parameters, TsqlResult& result)

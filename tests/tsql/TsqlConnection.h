@@ -29,6 +29,8 @@ public:
 
     // Raises EDatabaseError with SQLite's or the dialect's message.
     TsqlResult run(const QString& tsql, const QVariantMap& parameters = {});
+    // The SQLite text of a T-SQL statement that translates to one plain statement.
+    QString translate(const QString& tsql) const;
     sqlite3* handle() const { return handle_; }
 
 private:

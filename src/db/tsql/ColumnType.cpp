@@ -49,8 +49,8 @@ const TypeInfo types[] = {
     { "DATETIME", Name::DateTime, 0, 23, 3, 0, false },
     { "SMALLDATETIME", Name::SmallDateTime, 0, 16, 0, 0, false },
     { "DATE", Name::Date, 0, 10, 0, 0, false },
-    { "DATETIME2", Name::DateTime2, 1, 27, 7, 7, false },
-    { "TIME", Name::Time, 1, 16, 7, 7, false },
+    { "DATETIME2", Name::DateTime2, 1, 27, 7, 0, false },
+    { "TIME", Name::Time, 1, 16, 7, 0, false },
     { "UNIQUEIDENTIFIER", Name::UniqueIdentifier, 0, 36, 0, 0, false },
     { "BINARY", Name::Binary, 1, 1, 0, 8000, false },
     { "VARBINARY", Name::VarBinary, 1, 1, 0, 8000, true },
@@ -113,9 +113,15 @@ ColumnType ColumnType::declare(const QString& typeName, const QList<qint64>& arg
             QStringLiteral("Column, parameter, or variable: Cannot find data type %1.").arg(typeName));
     if (arguments.size() > info->arguments)
         throw EDatabaseError(QStringLiteral("Incorrect syntax near '%1'.").arg(typeName));
+    if ((info->name == Name::DateTime2 || info->name == Name::Time) && !arguments.isEmpty()) {
+        // The number is the precision of the fraction of a second, not a length.
+        if (arguments[0] < 0 || arguments[0] > 7)
+            throw EDatabaseError(QStringLiteral("Specified scale %1 is invalid.").arg(arguments[0]));
+        return ColumnType(info->name, info->defaultLength, arguments[0]);
+    }
     qint64 length = arguments.isEmpty() ? info->defaultLength : arguments[0];
     const qint64 scale = arguments.size() > 1 ? arguments[1] : info->defaultScale;
-    if (length == max && !info->allowsMax)
+    if (!arguments.isEmpty() && arguments[0] == max && !info->allowsMax)
         throw EDatabaseError(QStringLiteral("Incorrect syntax near 'MAX'."));
     if (length != max && (length < 1 || (info->maximum && length > info->maximum)))
         throw EDatabaseError(

@@ -243,12 +243,29 @@ void len(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int64(context, size);
 }
 
+// One character at a time, as the server maps case: "ß" stays one letter.
+QString mapCase(const QString& text, bool toUpper)
+{
+    QString mapped;
+    mapped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const char32_t result = toUpper ? QChar::toUpper(code) : QChar::toLower(code);
+        mapped.append(QString::fromUcs4(&result, 1));
+    }
+    return mapped;
+}
+
 void upper(sqlite3_context* context, int, sqlite3_value** values)
 {
     if (sqlite3_value_type(values[0]) == SQLITE_NULL)
         sqlite3_result_null(context);
     else
-        resultText(context, textArgument(values[0]).toUpper());
+        resultText(context, mapCase(textArgument(values[0]), true));
 }
 
 void lower(sqlite3_context* context, int, sqlite3_value** values)
@@ -256,7 +273,7 @@ void lower(sqlite3_context* context, int, sqlite3_value** values)
     if (sqlite3_value_type(values[0]) == SQLITE_NULL)
         sqlite3_result_null(context);
     else
-        resultText(context, textArgument(values[0]).toLower());
+        resultText(context, mapCase(textArgument(values[0]), false));
 }
 
 // CHARINDEX(sought, text [, start]): 1-based position, 0 when absent, letter case ignored.

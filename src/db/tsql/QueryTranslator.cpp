@@ -336,38 +336,60 @@ private:
     QList<Scope> scopes_;
 };
 
-// A value compared with something other than a column takes the server's collation; a column
-// brings its own, and leaving that comparison alone keeps the column's index usable.
+// A column brings its own collation to a comparison, and leaving that comparison alone keeps the
+// column's index usable. Anything else compared (values, functions, subqueries) compares as the
+// server would, so the right operand takes the server's collation.
 bool isColumnAt(const QList<Token>& tokens, qsizetype at)
 {
     if (at < 0 || at >= tokens.size())
         return false;
     const Token& token = tokens[at];
-    if (token.kind == Token::Kind::QuotedName)
-        return true;
     const bool function = at + 1 < tokens.size() && tokens[at + 1].isSymbol(QLatin1String("("));
-    return token.kind == Token::Kind::Word && !function && !token.isWord(QLatin1String("NULL"))
-        && !token.isWord(QLatin1String("END"));
+    if (token.kind == Token::Kind::QuotedName)
+        return !function;
+    return token.kind == Token::Kind::Word && !function && !token.isWord(QLatin1String("NULL")) && !token.isWord(QLatin1String("END"));
 }
 
-QList<Token> collateComparedValues(const QList<Token>& tokens)
+// Index after the operand that starts at `at`, when it is one COLLATE can follow: a value, a
+// parenthesis, a function call. -1 otherwise.
+qsizetype operandEnd(const QList<Token>& tokens, qsizetype at)
 {
+    if (at >= tokens.size())
+        return -1;
+    const Token& token = tokens[at];
+    switch (token.kind) {
+    case Token::Kind::Parameter:
+    case Token::Kind::String:
+        return at + 1;
+    case Token::Kind::Symbol:
+        return token.isSymbol(QLatin1String("(")) ? closingParenthesis(tokens, at) + 1 : -1;
+    case Token::Kind::Word:
+        return at + 1 < tokens.size() && tokens[at + 1].isSymbol(QLatin1String("(")) ? closingParenthesis(tokens, at + 1) + 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+QList<Token> collateComparisons(const QList<Token>& tokens)
+{
+    QList<qsizetype> collateAfter;
+    for (qsizetype k = 1; k < tokens.size(); ++k) {
+        if (!isComparison(tokens[k]) || isColumnAt(tokens, k - 1) || isColumnAt(tokens, k + 1))
+            continue;
+        const qsizetype end = operandEnd(tokens, k + 1);
+        if (end > 0 && !(end < tokens.size() && tokens[end].isWord(QLatin1String("COLLATE"))))
+            collateAfter.append(end);
+    }
     QList<Token> out;
-    for (qsizetype k = 0; k < tokens.size(); ++k) {
-        const Token& token = tokens[k];
-        out.append(token);
-        if (token.kind != Token::Kind::Parameter && token.kind != Token::Kind::String)
-            continue;
-        if (k + 1 < tokens.size() && tokens[k + 1].isWord(QLatin1String("COLLATE")))
-            continue;
-        const bool leftOperand = k + 1 < tokens.size() && isComparison(tokens[k + 1]);
-        const bool rightOperand = k > 0 && isComparison(tokens[k - 1]);
-        const bool againstColumn
-            = (leftOperand && isColumnAt(tokens, k + 2)) || (rightOperand && isColumnAt(tokens, k - 2));
-        if ((leftOperand || rightOperand) && !againstColumn) {
-            out.append(Token::word(QStringLiteral("COLLATE")));
-            out.append(Token::word(QString::fromLatin1(collationName)));
+    for (qsizetype k = 0; k <= tokens.size(); ++k) {
+        for (qsizetype after : std::as_const(collateAfter)) {
+            if (after == k) {
+                out.append(Token::word(QStringLiteral("COLLATE")));
+                out.append(Token::word(QString::fromLatin1(collationName)));
+            }
         }
+        if (k < tokens.size())
+            out.append(tokens[k]);
     }
     return out;
 }
@@ -397,7 +419,7 @@ TranslatedTokens translateQuery(const QList<Token>& tokens)
 {
     TranslatedTokens result;
     const QList<Token> named = resolveNames(tokens, result.globalTemporaryTables);
-    result.tokens = collateComparedValues(QueryRewriter(named).run());
+    result.tokens = collateComparisons(QueryRewriter(named).run());
     return result;
 }
 

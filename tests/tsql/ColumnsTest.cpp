@@ -11,7 +11,10 @@ namespace {
 
 class Database : public ::testing::Test {
 protected:
-    QVariant value(const QString& tsql, const QVariantMap& parameters = {}) { return connection.run(tsql, parameters).value(); }
+    QVariant value(const QString& tsql, const QVariantMap& parameters = {})
+    {
+        return connection.run(tsql, parameters).value();
+    }
 
     QString errorOf(const QString& tsql, const QVariantMap& parameters = {})
     {
@@ -40,30 +43,39 @@ protected:
     void SetUp() override
     {
         connection.run("CREATE TABLE Names (Name NVARCHAR(30) NOT NULL PRIMARY KEY)");
-        connection.run("INSERT INTO Names (Name) VALUES (:Name)", { { "Name", QString::fromUtf8(GetParam().stored) } });
+        connection.run(
+            "INSERT INTO Names (Name) VALUES (:Name)", { { "Name", QString::fromUtf8(GetParam().stored) } });
     }
 };
 
 TEST_P(Collation, ParameterMatchesColumnAsOnTheServer)
 {
     const QVariantMap sought { { "Name", QString::fromUtf8(GetParam().sought) } };
-    EXPECT_EQ(value("SELECT COUNT(*) FROM Names WHERE Name = :Name", sought).toInt(), GetParam().equal ? 1 : 0);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM Names WHERE :Name = Name", sought).toInt(), GetParam().equal ? 1 : 0);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM Names WHERE UPPER(Name) = UPPER(:Name)", sought).toInt(), GetParam().equal ? 1 : 0);
-    EXPECT_EQ(value("SELECT CASE WHEN ISNULL(:Name, '') = (SELECT Name FROM Names) THEN 1 ELSE 0 END", sought).toInt(), GetParam().equal ? 1 : 0);
+    EXPECT_EQ(
+        value("SELECT COUNT(*) FROM Names WHERE Name = :Name", sought).toInt(), GetParam().equal ? 1 : 0);
+    EXPECT_EQ(
+        value("SELECT COUNT(*) FROM Names WHERE :Name = Name", sought).toInt(), GetParam().equal ? 1 : 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Names WHERE UPPER(Name) = UPPER(:Name)", sought).toInt(),
+        GetParam().equal ? 1 : 0);
+    EXPECT_EQ(value("SELECT CASE WHEN ISNULL(:Name, '') = (SELECT Name FROM Names) THEN 1 ELSE 0 END", sought)
+                  .toInt(),
+        GetParam().equal ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, Collation,
     ::testing::Values(CompareCase { "Smith", "Smith", true }, CompareCase { "Smith", "smith", true },
-        CompareCase { "Smith", "SMITH", true }, CompareCase { "Smith", "Smith   ", true }, CompareCase { "Smith  ", "smith", true },
-        CompareCase { "Smith", " Smith", false }, CompareCase { "Smith", "Smit", false }, CompareCase { "Smith", "Smiths", false },
+        CompareCase { "Smith", "SMITH", true }, CompareCase { "Smith", "Smith   ", true },
+        CompareCase { "Smith  ", "smith", true }, CompareCase { "Smith", " Smith", false },
+        CompareCase { "Smith", "Smit", false }, CompareCase { "Smith", "Smiths", false },
         CompareCase { "Smith", "Smith\t", false }, CompareCase { "Ärger", "ärger", true },
-        CompareCase { "Łódź", "ŁÓDŹ ", true }, CompareCase { "Müller", "Muller", false }, CompareCase { "", "   ", true }));
+        CompareCase { "Łódź", "ŁÓDŹ ", true }, CompareCase { "Müller", "Muller", false },
+        CompareCase { "", "   ", true }));
 
 TEST_F(Database, KeysOrderingAndGroupingIgnoreCaseAndTrailingBlanks)
 {
     connection.run("CREATE TABLE Names (Name VARCHAR(30) NOT NULL PRIMARY KEY)");
-    connection.run("INSERT INTO Names VALUES ('b') INSERT INTO Names VALUES ('A') INSERT INTO Names VALUES ('c')");
+    connection.run(
+        "INSERT INTO Names VALUES ('b') INSERT INTO Names VALUES ('A') INSERT INTO Names VALUES ('c')");
     EXPECT_THROW(connection.run("INSERT INTO Names VALUES ('B  ')"), EDatabaseError);
     QStringList ordered;
     for (const QVariantList& row : connection.run("SELECT Name FROM Names ORDER BY Name").rows)
@@ -77,10 +89,13 @@ TEST_F(Database, KeysOrderingAndGroupingIgnoreCaseAndTrailingBlanks)
 TEST_F(Database, LikeUsesTheServersWildcardsWithoutCase)
 {
     connection.run("CREATE TABLE Names (Name VARCHAR(30))");
-    connection.run("INSERT INTO Names VALUES ('Smith') INSERT INTO Names VALUES ('smyth') INSERT INTO Names VALUES ('100%') "
+    connection.run("INSERT INTO Names VALUES ('Smith') INSERT INTO Names VALUES ('smyth') INSERT INTO Names "
+                   "VALUES ('100%') "
                    "INSERT INTO Names VALUES ('Ärger')");
     const auto count = [&](const char* pattern) {
-        return value(QStringLiteral("SELECT COUNT(*) FROM Names WHERE Name LIKE %1").arg(QString::fromUtf8(pattern))).toInt();
+        return value(
+            QStringLiteral("SELECT COUNT(*) FROM Names WHERE Name LIKE %1").arg(QString::fromUtf8(pattern)))
+            .toInt();
     };
     EXPECT_EQ(count("'SM%'"), 2);
     EXPECT_EQ(count("'sm_th'"), 2);
@@ -96,14 +111,19 @@ TEST_F(Database, LikeUsesTheServersWildcardsWithoutCase)
 // Comparing a parameter with a column keeps the column's index in use.
 TEST_F(Database, ParameterLookupsUseTheColumnsIndex)
 {
-    connection.run("CREATE TABLE Users (UserName VARCHAR(15) NOT NULL PRIMARY KEY, PerNo VARCHAR(10), Age INT)");
+    connection.run(
+        "CREATE TABLE Users (UserName VARCHAR(15) NOT NULL PRIMARY KEY, PerNo VARCHAR(10), Age INT)");
     connection.run("CREATE INDEX IX_PerNo ON Users (PerNo) CREATE INDEX IX_Age ON Users (Age)");
-    for (const char* lookup : { "SELECT * FROM Users WHERE UserName = :p", "SELECT TOP 1 PerNo FROM Users WITH (NOLOCK) WHERE PerNo = :p",
-             "SELECT * FROM Users (readuncommitted) WHERE :p = PerNo", "SELECT * FROM Users WHERE Age = :p" }) {
+    for (const char* lookup : { "SELECT * FROM Users WHERE UserName = :p",
+             "SELECT TOP 1 PerNo FROM Users WITH (NOLOCK) WHERE PerNo = :p",
+             "SELECT * FROM Users (readuncommitted) WHERE :p = PerNo",
+             "SELECT * FROM Users WHERE Age = :p" }) {
         QString plan;
-        const QString sql = QStringLiteral("EXPLAIN QUERY PLAN ") + connection.translate(QString::fromUtf8(lookup));
+        const QString sql
+            = QStringLiteral("EXPLAIN QUERY PLAN ") + connection.translate(QString::fromUtf8(lookup));
         sqlite3_stmt* statement = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(connection.handle(), sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(connection.handle(), sql.toUtf8().constData(), -1, &statement, nullptr),
+            SQLITE_OK);
         while (sqlite3_step(statement) == SQLITE_ROW)
             plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)));
         sqlite3_finalize(statement);
@@ -120,11 +140,18 @@ struct FitCase {
     const char* error;
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.type << " <- " << c.value.toString().toStdString(); }
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.type << " <- " << c.value.toString().toStdString();
+}
 
 class Fitting : public Database, public ::testing::WithParamInterface<FitCase> {
 protected:
-    void SetUp() override { connection.run(QStringLiteral("CREATE TABLE Fit (Id INT NOT NULL PRIMARY KEY, c %1)").arg(QString::fromUtf8(GetParam().type))); }
+    void SetUp() override
+    {
+        connection.run(QStringLiteral("CREATE TABLE Fit (Id INT NOT NULL PRIMARY KEY, c %1)")
+                           .arg(QString::fromUtf8(GetParam().type)));
+    }
 };
 
 TEST_P(Fitting, InsertAndUpdateStoreWhatTheServerWould)
@@ -148,29 +175,42 @@ TEST_P(Fitting, InsertAndUpdateStoreWhatTheServerWould)
 const QVariant refused;
 
 INSTANTIATE_TEST_SUITE_P(Text, Fitting,
-    ::testing::Values(FitCase { "VARCHAR(5)", "abc", "abc", "" }, FitCase { "VARCHAR(5)", "abcde", "abcde", "" },
-        FitCase { "VARCHAR(5)", "abcdef", refused, "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: 'abcde'." },
+    ::testing::Values(FitCase { "VARCHAR(5)", "abc", "abc", "" },
+        FitCase { "VARCHAR(5)", "abcde", "abcde", "" },
+        FitCase { "VARCHAR(5)", "abcdef", refused,
+            "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: "
+            "'abcde'." },
         FitCase { "VARCHAR(5)", "abc      ", "abc  ", "" }, FitCase { "VARCHAR(5)", "abcde   ", "abcde", "" },
         FitCase { "VARCHAR(5)", "ab  x", "ab  x", "" }, FitCase { "VARCHAR", "a", "a", "" },
-        FitCase { "VARCHAR", "ab", refused, "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: 'a'." },
+        FitCase { "VARCHAR", "ab", refused,
+            "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: 'a'." },
         FitCase { "CHAR(5)", "ab", "ab   ", "" }, FitCase { "NCHAR(3)", "", "   ", "" },
         FitCase { "NVARCHAR(3)", "ÄÖÜ", "ÄÖÜ", "" },
-        FitCase { "NVARCHAR(3)", "ÄÖÜß", refused, "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: 'ÄÖÜ'." },
-        FitCase { "VARCHAR(3)", 12345, refused, "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: '123'." },
+        FitCase { "NVARCHAR(3)", "ÄÖÜß", refused,
+            "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: 'ÄÖÜ'." },
+        FitCase { "VARCHAR(3)", 12345, refused,
+            "String or binary data would be truncated in table 'Fit', column 'c'. Truncated value: '123'." },
         FitCase { "NVARCHAR(MAX)", QString(9000, u'x'), QString(9000, u'x'), "" }));
 
 INSTANTIATE_TEST_SUITE_P(Numbers, Fitting,
-    ::testing::Values(FitCase { "BIT", 1, 1LL, "" }, FitCase { "BIT", 0, 0LL, "" }, FitCase { "BIT", 5, 1LL, "" },
-        FitCase { "BIT", true, 1LL, "" }, FitCase { "BIT", "True", 1LL, "" }, FitCase { "BIT", "false", 0LL, "" },
-        FitCase { "BIT", "yes", refused, "Conversion failed when converting the varchar value 'yes' to data type bit." },
-        FitCase { "INT", "12", 12LL, "" }, FitCase { "INT", 1.9, 1LL, "" }, FitCase { "INT", -2147483648LL, -2147483648LL, "" },
-        FitCase { "INT", 2147483648LL, refused, "Arithmetic overflow error converting expression to data type int." },
-        FitCase { "INT", "abc", refused, "Conversion failed when converting the varchar value 'abc' to data type int." },
-        FitCase { "TINYINT", 256, refused, "Arithmetic overflow error converting expression to data type tinyint." },
+    ::testing::Values(FitCase { "BIT", 1, 1LL, "" }, FitCase { "BIT", 0, 0LL, "" },
+        FitCase { "BIT", 5, 1LL, "" }, FitCase { "BIT", true, 1LL, "" }, FitCase { "BIT", "True", 1LL, "" },
+        FitCase { "BIT", "false", 0LL, "" },
+        FitCase { "BIT", "yes", refused,
+            "Conversion failed when converting the varchar value 'yes' to data type bit." },
+        FitCase { "INT", "12", 12LL, "" }, FitCase { "INT", 1.9, 1LL, "" },
+        FitCase { "INT", -2147483648LL, -2147483648LL, "" },
+        FitCase { "INT", 2147483648LL, refused,
+            "Arithmetic overflow error converting expression to data type int." },
+        FitCase { "INT", "abc", refused,
+            "Conversion failed when converting the varchar value 'abc' to data type int." },
+        FitCase { "TINYINT", 256, refused,
+            "Arithmetic overflow error converting expression to data type tinyint." },
         FitCase { "SMALLINT", -32768, -32768LL, "" }, FitCase { "BIGINT", "9000000000", 9000000000LL, "" },
         FitCase { "DECIMAL(5,2)", 1.236, 1.24, "" }, FitCase { "DECIMAL(5,2)", "2.5", 2.5, "" },
         FitCase { "DECIMAL(5,2)", "abc", refused, "Error converting data type varchar to numeric." },
-        FitCase { "FLOAT", "x", refused, "Error converting data type varchar to float." }, FitCase { "MONEY", 3, 3.0, "" }));
+        FitCase { "FLOAT", "x", refused, "Error converting data type varchar to float." },
+        FitCase { "MONEY", 3, 3.0, "" }));
 
 INSTANTIATE_TEST_SUITE_P(Dates, Fitting,
     ::testing::Values(FitCase { "DATETIME", "2024-03-14 13:05:09", "2024-03-14 13:05:09.000", "" },
@@ -178,32 +218,43 @@ INSTANTIATE_TEST_SUITE_P(Dates, Fitting,
         FitCase { "DATETIME", "2024-03-14T13:05:09.123+01:00", "2024-03-14 13:05:09.123", "" },
         FitCase { "DATETIME", "3/14/2024 1:05 PM", "2024-03-14 13:05:00.000", "" },
         FitCase { "DATETIME", "03-14-2024 13:05:09", "2024-03-14 13:05:09.000", "" },
-        FitCase { "DATETIME", "1/2/24", "2024-01-02 00:00:00.000", "" }, FitCase { "DATETIME", "1/2/75", "1975-01-02 00:00:00.000", "" },
+        FitCase { "DATETIME", "1/2/24", "2024-01-02 00:00:00.000", "" },
+        FitCase { "DATETIME", "1/2/75", "1975-01-02 00:00:00.000", "" },
         FitCase { "DATETIME", "20240314", "2024-03-14 00:00:00.000", "" },
         FitCase { "DATETIME", "20240314 08:30", "2024-03-14 08:30:00.000", "" },
         FitCase { "DATETIME", "Mar 14 2024  1:05PM", "2024-03-14 13:05:00.000", "" },
         FitCase { "DATETIME", "March 14, 2024", "2024-03-14 00:00:00.000", "" },
         FitCase { "DATETIME", "14 March 2024 12:00 AM", "2024-03-14 00:00:00.000", "" },
-        FitCase { "DATETIME", "13:05", "1900-01-01 13:05:00.000", "" }, FitCase { "DATETIME", "", "1900-01-01 00:00:00.000", "" },
-        FitCase { "DATETIME", "2/30/2024", refused, "Conversion failed when converting date and/or time from character string." },
-        FitCase { "DATETIME", "13/1/2024", refused, "Conversion failed when converting date and/or time from character string." },
-        FitCase { "DATETIME", "not a date", refused, "Conversion failed when converting date and/or time from character string." },
+        FitCase { "DATETIME", "13:05", "1900-01-01 13:05:00.000", "" },
+        FitCase { "DATETIME", "", "1900-01-01 00:00:00.000", "" },
+        FitCase { "DATETIME", "2/30/2024", refused,
+            "Conversion failed when converting date and/or time from character string." },
+        FitCase { "DATETIME", "13/1/2024", refused,
+            "Conversion failed when converting date and/or time from character string." },
+        FitCase { "DATETIME", "not a date", refused,
+            "Conversion failed when converting date and/or time from character string." },
         FitCase { "DATETIME", "1700-01-01", refused,
-            "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value." },
+            "The conversion of a varchar data type to a datetime data type resulted in an out-of-range "
+            "value." },
         FitCase { "SMALLDATETIME", "2024-03-14 13:05:40", "2024-03-14 13:06:00.000", "" },
-        FitCase { "DATE", "2024-03-14 13:05", "2024-03-14", "" }, FitCase { "TIME", "1:05 PM", "13:05:00.000", "" }));
+        FitCase { "DATE", "2024-03-14 13:05", "2024-03-14", "" },
+        FitCase { "TIME", "1:05 PM", "13:05:00.000", "" }));
 
 INSTANTIATE_TEST_SUITE_P(Others, Fitting,
-    ::testing::Values(FitCase { "UNIQUEIDENTIFIER", "{6f9619ff-8b86-d011-b42d-00c04fc964ff}", "6F9619FF-8B86-D011-B42D-00C04FC964FF", "" },
-        FitCase { "UNIQUEIDENTIFIER", "nope", refused, "Conversion failed when converting from a character string to uniqueidentifier." },
+    ::testing::Values(FitCase { "UNIQUEIDENTIFIER", "{6f9619ff-8b86-d011-b42d-00c04fc964ff}",
+                          "6F9619FF-8B86-D011-B42D-00C04FC964FF", "" },
+        FitCase { "UNIQUEIDENTIFIER", "nope", refused,
+            "Conversion failed when converting from a character string to uniqueidentifier." },
         FitCase { "VARBINARY(2)", QByteArray("ab"), QByteArray("ab"), "" }));
 
 TEST_F(Database, DefaultsAndIdentityColumnsFitToo)
 {
-    connection.run("CREATE TABLE History (Id INT IDENTITY(100, 1) PRIMARY KEY, Stamp DATETIME DEFAULT (GETDATE()), Flag BIT DEFAULT 'True', "
+    connection.run("CREATE TABLE History (Id INT IDENTITY(100, 1) PRIMARY KEY, Stamp DATETIME DEFAULT "
+                   "(GETDATE()), Flag BIT DEFAULT 'True', "
                    "Code CHAR(3) DEFAULT 'a')");
     connection.run("INSERT INTO History (Code) VALUES ('x') INSERT INTO History DEFAULT VALUES");
-    const TsqlResult rows = connection.run("SELECT Id, Flag, Code, LEN(Code), Stamp FROM History ORDER BY Id");
+    const TsqlResult rows
+        = connection.run("SELECT Id, Flag, Code, LEN(Code), Stamp FROM History ORDER BY Id");
     ASSERT_EQ(rows.rows.size(), 2);
     EXPECT_EQ(rows.rows[0].mid(0, 4), (QVariantList { 100LL, 1LL, "x  ", 1LL }));
     EXPECT_EQ(rows.rows[1].mid(0, 4), (QVariantList { 101LL, 1LL, "a  ", 1LL }));
@@ -223,8 +274,10 @@ class ColumnProperty : public Database, public ::testing::WithParamInterface<Pro
 protected:
     void SetUp() override
     {
-        connection.run("CREATE TABLE [dbo].[Users] (Id INT IDENTITY PRIMARY KEY, USERNAME VARCHAR(15) NOT NULL, State CHAR(2), "
-                       "Notes NVARCHAR(MAX), Memo TEXT, Active BIT, Born DATETIME, Salary DECIMAL(10,2), Code SYSNAME)");
+        connection.run(
+            "CREATE TABLE [dbo].[Users] (Id INT IDENTITY PRIMARY KEY, USERNAME VARCHAR(15) NOT NULL, State "
+            "CHAR(2), "
+            "Notes NVARCHAR(MAX), Memo TEXT, Active BIT, Born DATETIME, Salary DECIMAL(10,2), Code SYSNAME)");
     }
 };
 
@@ -236,19 +289,23 @@ TEST_P(ColumnProperty, ReportsTheDeclaredColumn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ColumnProperty,
-    ::testing::Values(PropertyCase { "USERNAME", "PRECISION", 15LL }, PropertyCase { "username", "precision", 15LL },
-        PropertyCase { "State", "PRECISION", 2LL }, PropertyCase { "Notes", "PRECISION", -1LL },
-        PropertyCase { "Memo", "PRECISION", 2147483647LL }, PropertyCase { "Id", "PRECISION", 10LL },
-        PropertyCase { "Active", "PRECISION", 1LL }, PropertyCase { "Born", "PRECISION", 23LL },
-        PropertyCase { "Salary", "PRECISION", 10LL }, PropertyCase { "Salary", "SCALE", 2LL }, PropertyCase { "Code", "PRECISION", 128LL },
-        PropertyCase { "USERNAME", "AllowsNull", 0LL }, PropertyCase { "State", "AllowsNull", 1LL }, PropertyCase { "Id", "AllowsNull", 0LL },
-        PropertyCase { "Missing", "PRECISION", QVariant() }, PropertyCase { "USERNAME", "NoSuchProperty", QVariant() }));
+    ::testing::Values(PropertyCase { "USERNAME", "PRECISION", 15LL },
+        PropertyCase { "username", "precision", 15LL }, PropertyCase { "State", "PRECISION", 2LL },
+        PropertyCase { "Notes", "PRECISION", -1LL }, PropertyCase { "Memo", "PRECISION", 2147483647LL },
+        PropertyCase { "Id", "PRECISION", 10LL }, PropertyCase { "Active", "PRECISION", 1LL },
+        PropertyCase { "Born", "PRECISION", 23LL }, PropertyCase { "Salary", "PRECISION", 10LL },
+        PropertyCase { "Salary", "SCALE", 2LL }, PropertyCase { "Code", "PRECISION", 128LL },
+        PropertyCase { "USERNAME", "AllowsNull", 0LL }, PropertyCase { "State", "AllowsNull", 1LL },
+        PropertyCase { "Id", "AllowsNull", 0LL }, PropertyCase { "Missing", "PRECISION", QVariant() },
+        PropertyCase { "USERNAME", "NoSuchProperty", QVariant() }));
 
 TEST_F(Database, ObjectIdFindsTablesByAnyOfTheirNames)
 {
     connection.run("CREATE TABLE Users (UserName VARCHAR(15)) CREATE TABLE #Work (Line VARCHAR(40))");
-    for (const char* name : { "Users", "USERS", "dbo.Users", "[dbo].[Users]", "MAST.dbo.Users", "MAST..Users" })
-        EXPECT_FALSE(value(QStringLiteral("SELECT OBJECT_ID('%1')").arg(QString::fromUtf8(name))).isNull()) << name;
+    for (const char* name :
+        { "Users", "USERS", "dbo.Users", "[dbo].[Users]", "MAST.dbo.Users", "MAST..Users" })
+        EXPECT_FALSE(value(QStringLiteral("SELECT OBJECT_ID('%1')").arg(QString::fromUtf8(name))).isNull())
+            << name;
     EXPECT_TRUE(value("SELECT OBJECT_ID('Nobody')").isNull());
     EXPECT_TRUE(value("SELECT OBJECT_ID('not a [name')").isNull());
     EXPECT_EQ(value("SELECT COLUMNPROPERTY(OBJECT_ID('tempdb..#Work'), 'Line', 'PRECISION')").toInt(), 40);

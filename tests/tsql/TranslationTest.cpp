@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Dialect, Translations,
         TranslationCase { "SELECT a FROM T WHERE :p = b", "SELECT a FROM T WHERE :p = b" },
         TranslationCase { "SELECT a FROM T WHERE (SELECT MAX(b) FROM U) <> (SELECT MIN(c) FROM V)",
             "SELECT a FROM T WHERE (SELECT MAX(b) FROM U) <> (SELECT MIN(c) FROM V) COLLATE TSQL" },
-        TranslationCase { "SELECT a FROM T WHERE [b] = 'x' AND f(c) >= 'y'", "SELECT a FROM T WHERE \"b\" = 'x' AND f(c) >= 'y' COLLATE TSQL" },
+        TranslationCase { "SELECT a FROM T WHERE [b] = 'x' AND f(c) >= 'y'",
+            "SELECT a FROM T WHERE \"b\" = 'x' AND f(c) >= 'y' COLLATE TSQL" },
         TranslationCase {
             "SELECT a FROM T WHERE :p = UPPER(b)", "SELECT a FROM T WHERE :p = UPPER(b) COLLATE TSQL" },
         TranslationCase {

@@ -56,7 +56,8 @@ QVariant column(sqlite3_stmt* statement, int index)
     case SQLITE_NULL:
         return {};
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, index)), sqlite3_column_bytes(statement, index));
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, index)),
+            sqlite3_column_bytes(statement, index));
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)),
             sqlite3_column_bytes(statement, index));
@@ -75,7 +76,8 @@ TsqlConnection::TsqlConnection(const QString& file)
         throw EDatabaseError(message);
     }
     sqlite3_busy_timeout(handle_, 10000);
-    sqlite3_exec(handle_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        handle_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     session_ = std::make_unique<db::tsql::Session>(handle_, file);
 }
 
@@ -106,7 +108,8 @@ TsqlResult TsqlConnection::run(const QString& tsql, const QVariantMap& parameter
 QString TsqlConnection::translate(const QString& tsql) const
 {
     const db::tsql::Translation translation = session_->translate(tsql);
-    if (translation.statements.size() != 1 || translation.statements[0].kind != db::tsql::Statement::Kind::Plain)
+    if (translation.statements.size() != 1
+        || translation.statements[0].kind != db::tsql::Statement::Kind::Plain)
         throw EDatabaseError(QStringLiteral("not one plain statement: ") + tsql);
     return translation.statements[0].sql;
 }

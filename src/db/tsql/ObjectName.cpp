@@ -1,7 +1,6 @@
 #include "db/tsql/ObjectName.h"
 
 #include "db/EDatabaseError.h"
-#include "db/tsql/Tokenizer.h"
 
 namespace db::tsql {
 
@@ -57,15 +56,40 @@ NameChain readNameChain(const QList<Token>& tokens, qsizetype at)
     return chain;
 }
 
+// Read the way the server reads the argument of OBJECT_ID: parts split at dots outside brackets
+// and double quotes, at most database.schema.object.
 ObjectName parseObjectName(const QString& text)
 {
-    const QList<Token> tokens = tokenize(text);
-    if (tokens.isEmpty() || !tokens[0].isName())
-        throw EDatabaseError(QStringLiteral("Invalid object name '%1'.").arg(text));
-    const NameChain chain = readNameChain(tokens, 0);
-    if (chain.end != tokens.size() || chain.star || chain.objectPart != chain.parts.size() - 1)
-        throw EDatabaseError(QStringLiteral("Invalid object name '%1'.").arg(text));
-    return { chain.database, chain.parts.last().value };
+    const EDatabaseError invalid(QStringLiteral("Invalid object name '%1'.").arg(text));
+    QStringList parts { QString() };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.') {
+            parts.append(QString());
+        } else if (c == u'[' || c == u'"') {
+            const QChar close = c == u'[' ? u']' : u'"';
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    throw invalid;
+                if (text[i] == close && !(i + 1 < text.size() && text[i + 1] == close))
+                    break;
+                if (text[i] == close)
+                    ++i;
+                parts.last().append(text[i]);
+            }
+        } else if (!c.isSpace()) {
+            parts.last().append(c);
+        }
+    }
+    if (parts.size() > 3 || parts.last().isEmpty())
+        throw invalid;
+    ObjectName name { parts.size() == 3 ? parts[0] : QString(), parts.last() };
+    if (parts.size() >= 2 && !isSchemaPart(Token::quotedName(parts[parts.size() - 2])))
+        throw invalid;
+    if (name.database.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0
+        && !name.name.startsWith(u'#'))
+        throw invalid;
+    return name;
 }
 
 } // namespace db::tsql

@@ -347,7 +347,8 @@ bool isColumnAt(const QList<Token>& tokens, qsizetype at)
     const bool function = at + 1 < tokens.size() && tokens[at + 1].isSymbol(QLatin1String("("));
     if (token.kind == Token::Kind::QuotedName)
         return !function;
-    return token.kind == Token::Kind::Word && !function && !token.isWord(QLatin1String("NULL")) && !token.isWord(QLatin1String("END"));
+    return token.kind == Token::Kind::Word && !function && !token.isWord(QLatin1String("NULL"))
+        && !token.isWord(QLatin1String("END"));
 }
 
 // Index after the operand that starts at `at`, when it is one COLLATE can follow: a value, a
@@ -364,7 +365,9 @@ qsizetype operandEnd(const QList<Token>& tokens, qsizetype at)
     case Token::Kind::Symbol:
         return token.isSymbol(QLatin1String("(")) ? closingParenthesis(tokens, at) + 1 : -1;
     case Token::Kind::Word:
-        return at + 1 < tokens.size() && tokens[at + 1].isSymbol(QLatin1String("(")) ? closingParenthesis(tokens, at + 1) + 1 : -1;
+        return at + 1 < tokens.size() && tokens[at + 1].isSymbol(QLatin1String("("))
+            ? closingParenthesis(tokens, at + 1) + 1
+            : -1;
     default:
         return -1;
     }

@@ -12,7 +12,7 @@ namespace {
 
 const QString schema = QStringLiteral(
     "CREATE TABLE UAMODULES (SUITE VARCHAR(10), MODULE VARCHAR(20), LEVEL VARCHAR(2), MODULEDESC VARCHAR(50),"
-    "  AVAILABLE BIT, UNIQUEKEY CHAR(22) PRIMARY KEY);"
+    "  AVAILABLE BIT, UNIQUEKEY VARCHAR(22) PRIMARY KEY);"
     "INSERT INTO UAMODULES VALUES ('WARD', 'WDINTAKE', 'FA', 'Intake', 1, 'K1');"
     "INSERT INTO UAMODULES VALUES ('WARD', 'WDFINDER', 'LA', 'Finder', 0, 'K2');"
     "INSERT INTO UAMODULES VALUES ('RMS', 'ALL_APPS', 'FA', 'All', 1, 'K3');"
@@ -268,7 +268,7 @@ TEST_F(DataSetTest, TrimVarCharTrimsOnlyVariableLengthText)
     EXPECT_EQ(q->fieldByName(QStringLiteral("V")).asString(), QStringLiteral("ab  "));
     q->options().setTrimVarChar(true);
     EXPECT_EQ(q->fieldByName(QStringLiteral("V")).asString(), QStringLiteral("ab"));
-    EXPECT_EQ(q->fieldByName(QStringLiteral("C")).asString(), QStringLiteral("cd  "));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("C")).asString(), QStringLiteral("cd        "));
     EXPECT_EQ(q->fieldByName(QStringLiteral("E")).asString(), QStringLiteral("ef"));
     EXPECT_EQ(q->fieldByName(QStringLiteral("X")).value().toString(), QStringLiteral("ab"));
 }

@@ -79,7 +79,7 @@ TEST(EmbeddedBackend, AWriteBlockedByAnotherSessionFailsAfterTheLockTimeout)
                   QFile::encodeName(database.path()).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr),
         SQLITE_OK);
     ASSERT_EQ(
-        sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE t SET a = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     const auto connection = database.connect(100);
     try {

@@ -38,6 +38,8 @@ struct CompareCase {
     bool equal;
 };
 
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.stored << " = " << c.sought; }
+
 class Collation : public Database, public ::testing::WithParamInterface<CompareCase> {
 protected:
     void SetUp() override
@@ -269,6 +271,8 @@ struct PropertyCase {
     const char* property;
     QVariant expected;
 };
+
+void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.column << " " << c.property; }
 
 class ColumnProperty : public Database, public ::testing::WithParamInterface<PropertyCase> {
 protected:

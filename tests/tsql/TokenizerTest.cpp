@@ -24,6 +24,8 @@ struct TokenCase {
                         // parameter, Y symbol
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.text; }
+
 class TokenizerCases : public ::testing::TestWithParam<TokenCase> { };
 
 TEST_P(TokenizerCases, SplitsAsTheServerReads)
@@ -69,6 +71,8 @@ struct BrokenCase {
     const char* text;
     const char* message;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.text; }
 
 class UnclosedText : public ::testing::TestWithParam<BrokenCase> { };
 

@@ -223,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, Translations,
             "INSERT INTO T VALUES (1) SELECT @@ROWCOUNT", "INSERT INTO T VALUES (1)\nSELECT changes()" },
         TranslationCase { "SET NOCOUNT ON; SELECT 1", "SELECT 1" },
         TranslationCase { "SET LOCK_TIMEOUT 2000", "PRAGMA busy_timeout = 2000" },
+        TranslationCase { "PRAGMA journal_mode", "PRAGMA journal_mode" },
         TranslationCase { "SET LOCK_TIMEOUT -1", "PRAGMA busy_timeout = 2147483647" },
         TranslationCase {
             "BEGIN TRAN; UPDATE T SET a = 1; COMMIT TRANSACTION", "BEGIN\nUPDATE T SET a = 1\nCOMMIT" },

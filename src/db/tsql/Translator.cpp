@@ -80,6 +80,9 @@ public:
             return transaction(keyword);
         if (keyword == QLatin1String("SET"))
             return set();
+        // The engine's own settings and diagnostics, which no T-SQL text can be mistaken for.
+        if (keyword == QLatin1String("PRAGMA"))
+            return { plain(renderTokens(tokens_)) };
         throwSyntaxError(tokens_, 0);
     }
 

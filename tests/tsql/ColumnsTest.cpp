@@ -38,7 +38,10 @@ struct CompareCase {
     bool equal;
 };
 
-void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.stored << " = " << c.sought; }
+void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    *os << c.stored << " = " << c.sought;
+}
 
 class Collation : public Database, public ::testing::WithParamInterface<CompareCase> {
 protected:
@@ -272,7 +275,10 @@ struct PropertyCase {
     QVariant expected;
 };
 
-void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.column << " " << c.property; }
+void PrintTo(const PropertyCase& c, std::ostream* os)
+{
+    *os << c.column << " " << c.property;
+}
 
 class ColumnProperty : public Database, public ::testing::WithParamInterface<PropertyCase> {
 protected:

@@ -24,7 +24,10 @@ struct TokenCase {
                         // parameter, Y symbol
 };
 
-void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class TokenizerCases : public ::testing::TestWithParam<TokenCase> { };
 
@@ -72,7 +75,10 @@ struct BrokenCase {
     const char* message;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class UnclosedText : public ::testing::TestWithParam<BrokenCase> { };
 

@@ -210,6 +210,14 @@ INSTANTIATE_TEST_SUITE_P(Dialect, Translations,
         TranslationCase { "SELECT CURRENT_TIMESTAMP, @@IDENTITY", "SELECT GETDATE(), last_insert_rowid()" },
         TranslationCase { "SELECT a FROM T WHERE a !< 3", "SELECT a FROM T WHERE a >= 3" },
         TranslationCase {
+            "SELECT CASE WHEN a = 1 THEN 'x' END, (SELECT b FROM U WHERE c = a) FROM T WHERE d = (SELECT 1)",
+            "SELECT CASE WHEN a = 1 THEN 'x' END, (SELECT b FROM U WHERE c = a) FROM T WHERE d = (SELECT "
+            "1)" },
+        TranslationCase { "WITH Recent AS (SELECT TOP 5 * FROM dbo.History ORDER BY Stamp DESC) SELECT "
+                          "COUNT(*) FROM Recent",
+            "WITH Recent AS (SELECT * FROM History ORDER BY Stamp DESC LIMIT 5) SELECT COUNT(*) FROM "
+            "Recent" },
+        TranslationCase {
             "SELECT a COLLATE SQL_Latin1_General_CP1_CS_AS FROM T", "SELECT a COLLATE BINARY FROM T" },
         TranslationCase { "SELECT a FROM T WHERE a = 'x' COLLATE Latin1_General_CI_AS",
             "SELECT a FROM T WHERE a = 'x' COLLATE TSQL" },
@@ -284,6 +292,12 @@ INSTANTIATE_TEST_SUITE_P(Translation, Refusals,
         RefusedCase { "IF 1 = 1 SELECT 1", "Incorrect syntax near 'IF'." },
         RefusedCase { "BEGIN SELECT 1 END", "The embedded engine does not accept BEGIN ... END blocks." },
         RefusedCase { "SET ROWCOUNT 5", "The embedded engine does not accept SET ROWCOUNT." },
+        RefusedCase { "SELECT Valid = dbo.fnov_CheckPassword(:u, :p)",
+            "The embedded engine does not accept 'name = expression' in a select list; write 'expression AS "
+            "name'." },
+        RefusedCase { "SELECT TOP 1 a, [b] = 2 FROM T",
+            "The embedded engine does not accept 'name = expression' in a select list; write 'expression AS "
+            "name'." },
         RefusedCase { "{:RETURN_VALUE = CALL ovsp_Login ('x')}",
             "The embedded engine accepts only parameters (:Name) as arguments of a procedure call." },
         RefusedCase { "{CALL ovsp_Login (:a}", "Incorrect syntax near '}'." },

@@ -131,6 +131,41 @@ QList<Token> resolveNames(const QList<Token>& tokens, QStringList& globals)
     return out;
 }
 
+// In a select list T-SQL reads "name = expression" as naming a column; SQLite would compare.
+void refuseAliasAssignments(const QList<Token>& tokens)
+{
+    static const QSet<QString> listEnds { QStringLiteral("FROM"), QStringLiteral("WHERE"),
+        QStringLiteral("INTO"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
+        QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT") };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].isWord(QLatin1String("SELECT")))
+            continue;
+        int depth = 0;
+        bool itemStart = true;
+        for (qsizetype k = i + 1; k < tokens.size(); ++k) {
+            const Token& token = tokens[k];
+            if (token.isSymbol(QLatin1String(")")) && depth-- == 0)
+                break;
+            if (token.isSymbol(QLatin1String("(")))
+                ++depth;
+            if (depth == 0 && token.kind == Token::Kind::Word && listEnds.contains(upper(token)))
+                break;
+            if (depth == 0 && token.isSymbol(QLatin1String(","))) {
+                itemStart = true;
+                continue;
+            }
+            if (itemStart && depth == 0 && token.isName() && k + 1 < tokens.size()
+                && tokens[k + 1].isSymbol(QLatin1String("=")))
+                throw EDatabaseError(QStringLiteral("The embedded engine does not accept 'name = expression' "
+                                                    "in a select list; write 'expression AS name'."));
+            const bool modifier = token.isWord(QLatin1String("DISTINCT"))
+                || token.isWord(QLatin1String("ALL")) || token.isWord(QLatin1String("TOP"))
+                || (k > i + 1 && tokens[k - 1].isWord(QLatin1String("TOP")));
+            itemStart = itemStart && modifier;
+        }
+    }
+}
+
 class QueryRewriter {
 public:
     explicit QueryRewriter(const QList<Token>& tokens)
@@ -422,6 +457,7 @@ TranslatedTokens translateQuery(const QList<Token>& tokens)
 {
     TranslatedTokens result;
     const QList<Token> named = resolveNames(tokens, result.globalTemporaryTables);
+    refuseAliasAssignments(named);
     result.tokens = collateComparisons(QueryRewriter(named).run());
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ public:
         set(CURLOPT_TIMEOUT, transferTimeoutSeconds);
         set(CURLOPT_ERRORBUFFER, error_);
         // The receiver's answer is not ours to print.
-        set(CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+        set(
+            CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
     }
     ~Transfer()
     {
@@ -166,6 +168,8 @@ public:
     }
 };
 
+// Uploads the archive into the folder of the receiver's address; the custom fields go beside it
+// as "<archive>_Fields.txt", one name=value line each.
 class FtpSender : public Sender {
 public:
     bool wantsWebFields() const override { return true; }
@@ -179,31 +183,49 @@ public:
         url.setScheme(options.SendHTTPSSL ? QStringLiteral("ftps") : QStringLiteral("ftp"));
         if (options.SendHTTPPort > 0)
             url.setPort(options.SendHTTPPort);
-        QString folder = url.path();
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        url.setPath(folder + delivery.archiveName);
         url.setQuery(QString());
         url.setFragment(QString());
+        folder_ = url.path();
+        if (!folder_.endsWith(QLatin1Char('/')))
+            folder_ += QLatin1Char('/');
 
         QFile file(delivery.archivePath);
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("The report archive cannot be read: ") + delivery.archivePath);
+        upload(url, delivery.archiveName, file.readAll(), options);
+        if (!delivery.webFields.isEmpty()) {
+            const QString fieldsName
+                = QFileInfo(delivery.archiveName).completeBaseName() + QStringLiteral("_Fields.txt");
+            upload(url, fieldsName,
+                (delivery.webFields.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), options);
+        }
+    }
+
+private:
+    void upload(QUrl url, const QString& name, const QByteArray& content, const Options& options)
+    {
+        url.setPath(folder_ + name);
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
         Transfer transfer;
         transfer.setText(CURLOPT_URL, url.toString(QUrl::FullyEncoded));
         transfer.setCredentials(options.SendHTTPAuthLogin, options.SendHTTPAuthPassword);
         transfer.set(CURLOPT_UPLOAD, 1L);
         transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
-        transfer.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
-        transfer.set(CURLOPT_READDATA, &file);
+        transfer.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(content.size()));
+        transfer.set(CURLOPT_READDATA, &source);
         transfer.set(
             CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
-                const qint64 got = static_cast<QFile*>(data)->read(buffer, static_cast<qint64>(size * count));
+                const qint64 got
+                    = static_cast<QBuffer*>(data)->read(buffer, static_cast<qint64>(size * count));
                 return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
             });
         url.setPassword(QString());
         transfer.perform(QStringLiteral("Uploading the report to %1 failed").arg(url.toString()));
     }
+
+    QString folder_;
 };
 
 // A header text in RFC 2047 form when it is not plain ASCII.

@@ -19,7 +19,8 @@ template <typename T> T* child(const QWidget& dialog, const char* name)
 TEST(ErrorDialogTest, ShowsTheFailureWithTheChoicesTickedAndStaysOnTop)
 {
     crash::Options options;
-    crash::ErrorDialog dialog(QStringLiteral("Division by zero"), QStringLiteral("full report"), options, false);
+    crash::ErrorDialog dialog(
+        QStringLiteral("Division by zero"), QStringLiteral("full report"), options, false);
     dialog.show();
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(child<QCheckBox>(dialog, "ckSend")->isChecked());

@@ -1,7 +1,6 @@
 // The reporter in this process: handler chains, the ordinary handling of failures it is told to
 // leave alone, failures inside itself, and what reaches a loopback receiver.
 #include "LoopbackServers.h"
-
 #include "crash/CrashReporter.h"
 #include "platform/Exception.h"
 
@@ -53,7 +52,10 @@ protected:
         return options;
     }
 
-    void addNotify(crash::NotifyHandler handler) { handlers_.push_back(crash::reporter().addNotifyHandler(std::move(handler))); }
+    void addNotify(crash::NotifyHandler handler)
+    {
+        handlers_.push_back(crash::reporter().addNotifyHandler(std::move(handler)));
+    }
     void addWebFields(crash::WebFieldsHandler handler)
     {
         handlers_.push_back(crash::reporter().addWebFieldsHandler(std::move(handler)));
@@ -99,7 +101,8 @@ TEST_F(ReporterTest, FailureLeftToTheOrdinaryHandlingIsNotReported)
     });
     EXPECT_FALSE(report(thrown(QStringLiteral("plain user error"))).reported);
     // The class test sees the exact class: a derived one is reported.
-    const crash::Outcome derived = report(std::make_exception_ptr(DerivedError(QStringLiteral("derived error"))));
+    const crash::Outcome derived
+        = report(std::make_exception_ptr(DerivedError(QStringLiteral("derived error"))));
     EXPECT_TRUE(derived.reported);
     EXPECT_EQ(derived.sentBy, QStringList { crash::senders::http });
     EXPECT_EQ(receiver.requests().size(), 1u);
@@ -147,13 +150,15 @@ TEST_F(ReporterTest, WebReportCarriesTheFieldsAndAnArchiveThatOpensWithThePasswo
     EXPECT_EQ(request.method, QStringLiteral("POST"));
     EXPECT_EQ(request.path, QStringLiteral("/reports"));
     EXPECT_EQ(request.headers.value(QStringLiteral("authorization")),
-              QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("reporter:s3cret").toBase64()));
-    EXPECT_EQ(request.fieldNames(), (QStringList { QStringLiteral("OVUserName"), QStringLiteral("OVState") }));
+        QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("reporter:s3cret").toBase64()));
+    EXPECT_EQ(
+        request.fieldNames(), (QStringList { QStringLiteral("OVUserName"), QStringLiteral("OVState") }));
     EXPECT_EQ(request.field(QStringLiteral("OVUserName")), QStringLiteral("jdoe"));
     ASSERT_NE(request.file(), nullptr);
     EXPECT_TRUE(request.file()->fileName.endsWith(QLatin1String(".zip")));
     // The date is in the file's name.
-    EXPECT_TRUE(request.file()->fileName.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_TRUE(
+        request.file()->fileName.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
 
     EXPECT_THROW(readZip(request.file()->data, QStringLiteral("wrong password")), std::runtime_error);
     const QMap<QString, QByteArray> entries = readZip(request.file()->data, options.ZipPassword);
@@ -161,7 +166,7 @@ TEST_F(ReporterTest, WebReportCarriesTheFieldsAndAnArchiveThatOpensWithThePasswo
     const QString text = QString::fromUtf8(entries.first());
     EXPECT_EQ(text, outcome.reportText);
     for (const char* expected : { "web report", "Form Class", "QWidget", "Booking", "QLineEdit", "typed text",
-                                  "Operating System", "Network", "Call Stack", "ReporterTest.cpp" })
+             "Operating System", "Network", "Call Stack", "ReporterTest.cpp" })
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
     EXPECT_TRUE(entries.lastKey().endsWith(QLatin1String("_Screenshot.png")));
     EXPECT_TRUE(entries.last().startsWith("\x89PNG"));
@@ -196,7 +201,8 @@ TEST_F(ReporterTest, FailedSendsAreTheUsersNewsNotASecondCrash)
         EXPECT_TRUE(outcome.reported);
         EXPECT_TRUE(outcome.sentBy.isEmpty());
         ASSERT_EQ(outcome.problems.size(), 1);
-        EXPECT_TRUE(outcome.problems.front().contains(QString::number(port))) << outcome.problems.front().toStdString();
+        EXPECT_TRUE(outcome.problems.front().contains(QString::number(port)))
+            << outcome.problems.front().toStdString();
     }
     EXPECT_TRUE(refusing.requests().front().file());
 
@@ -204,7 +210,7 @@ TEST_F(ReporterTest, FailedSendsAreTheUsersNewsNotASecondCrash)
     unknown.EMailSendMode = QStringLiteral("TELCarrierPigeonSender");
     crash::reporter().setOptions(unknown);
     EXPECT_EQ(report(thrown(QStringLiteral("unknown sender"))).problems,
-              QStringList { QStringLiteral("Unknown sending method: TELCarrierPigeonSender") });
+        QStringList { QStringLiteral("Unknown sending method: TELCarrierPigeonSender") });
 }
 
 TEST_F(ReporterTest, FailuresInsideTheReporterNeitherRecurseNorLoseTheReport)

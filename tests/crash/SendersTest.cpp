@@ -1,10 +1,10 @@
 // Each sender against a real loopback receiver: what arrives, and what the sender says when it
 // cannot deliver.
+#include "crash/Senders.h"
+
 #include "LoopbackServers.h"
 #include "TempFolder.h"
-
 #include "crash/Archive.h"
-#include "crash/Senders.h"
 #include "platform/Exception.h"
 
 #include <QFile>
@@ -23,7 +23,8 @@ protected:
     {
         delivery_.archiveName = QStringLiteral("Wardline_CrashReport.zip");
         delivery_.archivePath = folder_.filePath(delivery_.archiveName);
-        crash::writeArchive(delivery_.archivePath, { { QStringLiteral("report.txt"), "the report text" } }, password);
+        crash::writeArchive(
+            delivery_.archivePath, { { QStringLiteral("report.txt"), "the report text" } }, password);
         options_.EMailAddresses = QStringLiteral("support@wardline.example; second@other.example");
         options_.EMailSubject = QStringLiteral("Technical support from: Wardline");
         options_.EMailMessage = QStringLiteral("An untrapped exception occured.");
@@ -49,12 +50,14 @@ protected:
 
 TEST_F(SendersTest, ArchiveEntriesNeedThePassword)
 {
-    EXPECT_EQ(crash::readArchiveEntry(delivery_.archivePath, QStringLiteral("report.txt"), password), "the report text");
-    EXPECT_THROW(crash::readArchiveEntry(delivery_.archivePath, QStringLiteral("report.txt"), QStringLiteral("guess")),
-                 Exception);
+    EXPECT_EQ(crash::readArchiveEntry(delivery_.archivePath, QStringLiteral("report.txt"), password),
+        "the report text");
+    EXPECT_THROW(
+        crash::readArchiveEntry(delivery_.archivePath, QStringLiteral("report.txt"), QStringLiteral("guess")),
+        Exception);
     EXPECT_THROW(crash::writeArchive(folder_.filePath(QStringLiteral("missing/folder/a.zip")),
-                                     { { QStringLiteral("report.txt"), "text" } }, password),
-                 Exception);
+                     { { QStringLiteral("report.txt"), "text" } }, password),
+        Exception);
 }
 
 TEST_F(SendersTest, HttpPostsTheFieldsAndTheArchiveToTheConfiguredPort)
@@ -63,12 +66,14 @@ TEST_F(SendersTest, HttpPostsTheFieldsAndTheArchiveToTheConfiguredPort)
     // The port always comes from the option, whatever the address says.
     options_.SendHTTPURL = QStringLiteral("http://127.0.0.1:1/upload/report");
     options_.SendHTTPPort = receiver.port();
-    delivery_.webFields = QStringList { QStringLiteral("OVPerNo=0042"), QStringLiteral("OVFullName=Jane Q Doe") };
+    delivery_.webFields
+        = QStringList { QStringLiteral("OVPerNo=0042"), QStringLiteral("OVFullName=Jane Q Doe") };
     send(crash::senders::http);
     ASSERT_EQ(receiver.requests().size(), 1u);
     const HttpRequest request = receiver.requests().front();
     EXPECT_EQ(request.path, QStringLiteral("/upload/report"));
-    EXPECT_EQ(request.fieldNames(), (QStringList { QStringLiteral("OVPerNo"), QStringLiteral("OVFullName") }));
+    EXPECT_EQ(
+        request.fieldNames(), (QStringList { QStringLiteral("OVPerNo"), QStringLiteral("OVFullName") }));
     EXPECT_EQ(request.field(QStringLiteral("OVFullName")), QStringLiteral("Jane Q Doe"));
     ASSERT_TRUE(request.file());
     EXPECT_EQ(request.file()->fileName, delivery_.archiveName);
@@ -83,9 +88,13 @@ TEST_F(SendersTest, FtpUploadsTheArchiveIntoTheAddressFolder)
     options_.SendHTTPPort = receiver.port();
     options_.SendHTTPAuthLogin = QStringLiteral("uploader");
     options_.SendHTTPAuthPassword = QStringLiteral("ftp-secret");
+    delivery_.webFields = QStringList { QStringLiteral("OVPerNo=0042"), QStringLiteral("OVState=TX") };
     send(crash::senders::ftp);
-    ASSERT_EQ(receiver.uploads().size(), 1u);
+    ASSERT_EQ(receiver.uploads().size(), 2u);
     const Upload upload = receiver.uploads().front();
+    const Upload fields = receiver.uploads().back();
+    EXPECT_EQ(fields.path, QStringLiteral("/incoming/crash/Wardline_CrashReport_Fields.txt"));
+    EXPECT_EQ(fields.data, "OVPerNo=0042\r\nOVState=TX\r\n");
     EXPECT_EQ(upload.user, QStringLiteral("uploader"));
     EXPECT_EQ(upload.password, QStringLiteral("ftp-secret"));
     EXPECT_EQ(upload.path, QStringLiteral("/incoming/crash/") + delivery_.archiveName);
@@ -106,7 +115,7 @@ TEST_F(SendersTest, SmtpClientMailsTheArchiveThroughTheServer)
     EXPECT_EQ(mail.authPassword, QStringLiteral("mail-secret"));
     EXPECT_EQ(mail.from, QStringLiteral("noreply@wardline.example"));
     EXPECT_EQ(mail.recipients,
-              (QStringList { QStringLiteral("support@wardline.example"), QStringLiteral("second@other.example") }));
+        (QStringList { QStringLiteral("support@wardline.example"), QStringLiteral("second@other.example") }));
     EXPECT_EQ(mail.header(QStringLiteral("Subject")), options_.EMailSubject);
     EXPECT_EQ(mail.header(QStringLiteral("From")), options_.SMTPFrom);
     EXPECT_TRUE(mail.data.contains("An untrapped exception occured."));
@@ -123,9 +132,12 @@ TEST_F(SendersTest, MailSettingsThatCannotWorkAreRefusedWithTheReason)
         QString host;
         const char* reason;
     } cases[] = {
-        { "no recipient", QString(), QStringLiteral("a@b.example"), QStringLiteral("127.0.0.1"), "No address" },
-        { "no sender", QStringLiteral("a@b.example"), QString(), QStringLiteral("127.0.0.1"), "No sender address" },
-        { "no host", QStringLiteral("a@b.example"), QStringLiteral("a@b.example"), QString(), "No mail server" },
+        { "no recipient", QString(), QStringLiteral("a@b.example"), QStringLiteral("127.0.0.1"),
+            "No address" },
+        { "no sender", QStringLiteral("a@b.example"), QString(), QStringLiteral("127.0.0.1"),
+            "No sender address" },
+        { "no host", QStringLiteral("a@b.example"), QStringLiteral("a@b.example"), QString(),
+            "No mail server" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,16 +155,18 @@ TEST_F(SendersTest, MailSettingsThatCannotWorkAreRefusedWithTheReason)
 
 TEST_F(SendersTest, MailExchangersComeByPreferenceFromTheNameServer)
 {
-    DnsResponder dns({ { 20, QStringLiteral("backup.mail.example") }, { 10, QStringLiteral("primary.mail.example") } });
+    DnsResponder dns(
+        { { 20, QStringLiteral("backup.mail.example") }, { 10, QStringLiteral("primary.mail.example") } });
     const crash::MailExchangers exchangers(QStringLiteral("127.0.0.1"), dns.port());
     EXPECT_EQ(exchangers.lookup(QStringLiteral("wardline.example")),
-              (QStringList { QStringLiteral("primary.mail.example"), QStringLiteral("backup.mail.example") }));
+        (QStringList { QStringLiteral("primary.mail.example"), QStringLiteral("backup.mail.example") }));
     EXPECT_GE(dns.questions(), 1);
 
     // Without an MX record mail goes to the domain itself.
     DnsResponder empty({});
-    EXPECT_EQ(crash::MailExchangers(QStringLiteral("127.0.0.1"), empty.port()).lookup(QStringLiteral("localhost")),
-              QStringList { QStringLiteral("localhost") });
+    EXPECT_EQ(
+        crash::MailExchangers(QStringLiteral("127.0.0.1"), empty.port()).lookup(QStringLiteral("localhost")),
+        QStringList { QStringLiteral("localhost") });
 }
 
 TEST_F(SendersTest, DirectDeliveryGoesToEachDomainsMailExchanger)
@@ -180,7 +194,8 @@ TEST_F(SendersTest, UnreachableReceiversGiveAReadableReason)
     options_.SendHTTPPort = closedPort;
     options_.SMTPHost = QStringLiteral("127.0.0.1");
     options_.SMTPPort = closedPort;
-    for (const QString& mode : { crash::senders::http, crash::senders::ftp, crash::senders::mailSmtpClient }) {
+    for (const QString& mode :
+        { crash::senders::http, crash::senders::ftp, crash::senders::mailSmtpClient }) {
         SCOPED_TRACE(mode.toStdString());
         try {
             send(mode);
@@ -196,7 +211,7 @@ TEST_F(SendersTest, MailProgramGetsTheMessageAndTheAttachment)
     // xdg-email hands the message to the program named by MAILER, here a script that keeps it.
     const QString received = folder_.filePath(QStringLiteral("mailto.txt"));
     const QString mailer = folder_.write(QStringLiteral("mailer.sh"),
-                                         QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(received).toUtf8());
+        QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(received).toUtf8());
     QFile::setPermissions(mailer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("MAILER", mailer.toUtf8());
     send(crash::senders::mailShell);
@@ -205,7 +220,8 @@ TEST_F(SendersTest, MailProgramGetsTheMessageAndTheAttachment)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString mailto = QUrl::fromPercentEncoding(file.readAll());
     EXPECT_TRUE(mailto.startsWith(QLatin1String("mailto:support@wardline.example"))) << mailto.toStdString();
-    EXPECT_TRUE(mailto.contains(QLatin1String("subject=Technical support from: Wardline"))) << mailto.toStdString();
+    EXPECT_TRUE(mailto.contains(QLatin1String("subject=Technical support from: Wardline")))
+        << mailto.toStdString();
     EXPECT_TRUE(mailto.contains(QLatin1String("attach=") + delivery_.archivePath)) << mailto.toStdString();
 
     // A mail program that fails is reported as such.

@@ -42,6 +42,26 @@ void Form::afterConstruction()
     }
 }
 
+void Form::createParams(CreateParams&) { }
+
+void Form::applyCreateParams()
+{
+    CreateParams params;
+    params.toolWindow = windowType() == Qt::Tool;
+    createParams(params);
+    if (params.appWindow)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    else if (params.toolWindow != (windowType() == Qt::Tool))
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | (params.toolWindow ? Qt::Tool : Qt::Window));
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && !testAttribute(Qt::WA_WState_Created))
+        applyCreateParams();
+    QWidget::setVisible(visible);
+}
+
 void Form::doCreate()
 {
     OnCreate(this);

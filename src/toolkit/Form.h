@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QEventLoop;
 
@@ -22,6 +23,13 @@ enum ModalResult {
     mrIgnore = 5,
     mrYes = 6,
     mrNo = 7
+};
+
+// How the window is made when it first appears: a tool window has no taskbar button, an
+// application window always has one.
+struct CreateParams {
+    bool toolWindow = false;
+    bool appWindow = false;
 };
 
 class Form : public QWidget {
@@ -58,6 +66,8 @@ public:
 
     bool keyPreview() const { return keyPreview_; }
     void setKeyPreview(bool on);
+    void setVisible(bool visible) override;
+
     // The form's main menu (any object; the themed forms refresh it on show).
     QObject* menu() const { return menu_; }
     void setMenu(QObject* menu) { menu_ = menu; }
@@ -71,6 +81,8 @@ public:
     KeyPressEvent OnKeyPress;
 
 protected:
+    // Adjusts the window's making just before it first appears.
+    virtual void createParams(CreateParams& params);
     virtual void doCreate();
     virtual void doShow();
     virtual void doHide();
@@ -87,6 +99,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyCreateParams();
     bool previewKey(QKeyEvent* event);
     void endModal();
     bool isMainForm() const;
@@ -97,5 +110,14 @@ private:
     int modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
 };
+
+// Constructs a form (or data module) and runs its creation step, for dialogs that live within
+// one call; forms owned by the application are made with Application::createForm.
+template <typename T, typename... Args> std::unique_ptr<T> construct(Args&&... args)
+{
+    auto instance = std::make_unique<T>(std::forward<Args>(args)...);
+    instance->afterConstruction();
+    return instance;
+}
 
 } // namespace toolkit

@@ -50,8 +50,13 @@ public:
     // creation handler runs; the first form created becomes the main window.
     template <typename T> T* createForm(T*& reference)
     {
+        return createFormInto<T>([&reference](T* instance) { reference = instance; });
+    }
+    // The same, with `store` putting the new instance where it belongs.
+    template <typename T> T* createFormInto(const std::function<void(T*)>& store)
+    {
         T* instance = new T(this);
-        reference = instance;
+        store(instance);
         if constexpr (std::is_base_of_v<Form, T>)
             adoptMainForm(instance);
         instance->afterConstruction();

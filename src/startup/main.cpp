@@ -1,0 +1,10 @@
+// The launcher's program entry.
+#include "crash/CrashReporter.h"
+#include "startup/StartupSequence.h"
+
+int main(int argc, char** argv)
+{
+    StartupSequence sequence;
+    sequence.reportFailure = crash::standardNotify;
+    return runProgram(argc, argv, sequence);
+}

@@ -1,5 +1,6 @@
 #include "startup/StartupSequence.h"
 
+#include "crash/Installation.h"
 #include "platform/NamedMutex.h"
 #include "startup/fmSplash.h"
 #include "toolkit/ProgressBar.h"
@@ -100,7 +101,8 @@ int runProgram(int argc, char** argv, const StartupSequence& sequence)
     int status = 1;
     {
         toolkit::Application application;
-        application.setOnException(sequence.reportFailure);
+        application.setOnException(sequence.reportUnhandled);
+        const crash::Installation crashReporter;
         if (sequence.run(application)) {
             status = 0;
             // The name is given back before the application's components are freed.

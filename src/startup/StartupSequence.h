@@ -20,12 +20,14 @@ public:
     Step createMainWindow;
     // Where a failure escaping the start goes: the crash reporter's standard notification.
     FailureReport reportFailure;
+    // Where a failure escaping an event handler goes (the application object's hook).
+    FailureReport reportUnhandled;
 
     // Steps 2 to 9 under one guard. True when the message loop ended normally; false when a
     // failure escaped (it has been reported and the splash window freed).
     bool run(toolkit::Application& application) const;
 };
 
-// The whole program: the single-instance guard, the display check, the Qt application and the
-// sequence. Returns the process's exit status.
+// The whole program: the single-instance guard, the display check, the Qt application, the crash
+// reporter's hooks into the process and the sequence. Returns the process's exit status.
 int runProgram(int argc, char** argv, const StartupSequence& sequence);

@@ -6,5 +6,6 @@ int main(int argc, char** argv)
 {
     StartupSequence sequence;
     sequence.reportFailure = crash::standardNotify;
+    sequence.reportUnhandled = crash::notifyUnhandled;
     return runProgram(argc, argv, sequence);
 }

@@ -12,6 +12,11 @@ struct SplitCase {
     QStringList expected;
 };
 
+void PrintTo(const SplitCase& splitCase, std::ostream* out)
+{
+    *out << '"' << splitCase.parameters << '"';
+}
+
 class CommandLineTest : public ::testing::TestWithParam<SplitCase> { };
 
 TEST_P(CommandLineTest, SplitsAsTheOriginalRuntimeDid)

@@ -24,6 +24,7 @@ protected:
     {
         environment_ = QProcessEnvironment::systemEnvironment();
         environment_.insert("XDG_RUNTIME_DIR", runtime_.path());
+        environment_.insert("XDG_CACHE_HOME", runtime_.filePath("cache"));
         environment_.insert("QT_QPA_PLATFORM", "offscreen");
     }
 

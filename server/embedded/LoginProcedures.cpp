@@ -1,0 +1,280 @@
+#include "embedded/LoginProcedures.h"
+
+#include "embedded/LoginRecords.h"
+#include "embedded/PasswordHash.h"
+#include "embedded/ProcedureCall.h"
+#include "embedded/ServerClock.h"
+#include "embedded/ServerSettings.h"
+#include "embedded/SqliteStatement.h"
+#include "embedded/WriteTransaction.h"
+
+#include <cmath>
+#include <optional>
+
+namespace server {
+
+namespace {
+
+// The password is compared exactly as sent: cutting it to a declared size would let a longer
+// typed password pass on its first characters.
+constexpr ParameterDeclaration kLoginParameters[] = {
+    { "UserName", 15, false },
+    { "Password", 0, false },
+    { "PasswordExpired", 0, true },
+    { "ErrorMessage", 300, true },
+    { "PrimaryLogin", 0, false },
+    { "ModuleName", 128, false },
+    { "ModuleVersion", 128, false },
+    { "LoginSessionKey", 22, true },
+};
+enum LoginArgument {
+    UserName,
+    Password,
+    PasswordExpired,
+    ErrorMessage,
+    PrimaryLogin,
+    ModuleName,
+    ModuleVersion,
+    LoginSessionKey
+};
+
+constexpr ParameterDeclaration kLogoutParameters[] = { { "LoginSessionKey", 22, false } };
+
+constexpr ParameterDeclaration kHistoryParameters[] = {
+    { "UserName", 15, false },
+    { "Success", 0, false },
+    { "PrimaryLogin", 0, false },
+    { "ModuleName", 128, false },
+    { "ModuleVersion", 128, false },
+    { "LoginSessionKey", 22, true },
+};
+
+const QString kIncorrect = QStringLiteral("The user name or password is incorrect.");
+
+// What the server knows of an account at one moment.
+struct Account {
+    QString userName;
+    QString passwordHash;
+    bool changeNow = false;
+    int failedLogins = 0;
+    double lockSecondsLeft = 0; // above 0 while locked
+    std::optional<double> passwordAgeDays;
+};
+
+std::optional<Account> findAccount(sqlite3* handle, const QString& userName, const QString& now)
+{
+    SqliteStatement select(handle,
+        "SELECT UserName, EncryptedPassword, PwdChangeNow, FailedLogins, "
+        "(julianday(LockedUntil) - julianday(?1)) * 86400.0, julianday(?1) - julianday(PwdLastChanged) "
+        "FROM Users WHERE UserName = ?2");
+    select.bind({ now, userName });
+    if (!select.step())
+        return std::nullopt;
+    Account account;
+    account.userName = select.text(0);
+    account.passwordHash = select.text(1);
+    account.changeNow = select.integer(2) != 0;
+    account.failedLogins = int(select.integer(3));
+    account.lockSecondsLeft = select.isNull(4) ? 0 : select.real(4);
+    if (!select.isNull(5))
+        account.passwordAgeDays = select.real(5);
+    return account;
+}
+
+QString durationText(double seconds)
+{
+    if (seconds < 60) {
+        const int whole = qMax(1, int(std::ceil(seconds)));
+        return whole == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(whole);
+    }
+    const int minutes = int(std::ceil(seconds / 60.0));
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
+QString lockedMessage(const Account& account)
+{
+    return QStringLiteral(
+        "The account %1 is locked after too many failed login attempts. Try again in %2, or "
+        "ask the system administrator to unlock it.")
+        .arg(account.userName.trimmed(), durationText(account.lockSecondsLeft));
+}
+
+bool passwordExpired(const Account& account, const ServerSettings& settings)
+{
+    if (account.changeNow)
+        return true;
+    if (settings.passwordExpiryDays <= 0)
+        return false;
+    return !account.passwordAgeDays || *account.passwordAgeDays >= settings.passwordExpiryDays;
+}
+
+// The check made before the write lock, unless the password changed meanwhile.
+bool passwordMatches(const Account& now, const Account& before, bool matchedBefore, const QString& password)
+{
+    return now.passwordHash == before.passwordHash ? matchedBefore
+                                                   : verifyPassword(now.passwordHash, password);
+}
+
+// Answers an unknown user as slowly as a wrong password, so timing does not tell which it was.
+void spendVerificationTime(const QString& password)
+{
+    static const QString unusedHash = hashPassword(QStringLiteral("unused"));
+    verifyPassword(unusedHash, password);
+}
+
+class Login {
+public:
+    Login(sqlite3* handle, QList<db::embedded::ProcedureArgument>& arguments)
+        : handle_(handle)
+        , call_("ovsp_Login", kLoginParameters, arguments)
+        , settings_(ServerSettings::read(handle))
+    {
+        attempt_.userName = call_.text(UserName);
+        attempt_.primaryLogin = call_.flag(PrimaryLogin);
+        attempt_.moduleName = call_.text(ModuleName);
+        attempt_.moduleVersion = call_.text(ModuleVersion);
+        call_.setOutput(PasswordExpired, false);
+        call_.setOutput(ErrorMessage, QString());
+        call_.setOutput(LoginSessionKey, QVariant());
+    }
+
+    QVariant run()
+    {
+        const QString password = call_.text(Password);
+        // The slow hash check runs before the write lock is taken, so logins of other users
+        // do not wait for it.
+        const std::optional<Account> before = findAccount(handle_, attempt_.userName, serverNow());
+        if (!before) {
+            spendVerificationTime(password);
+            return refuse(kIncorrect);
+        }
+        if (before->lockSecondsLeft > 0) {
+            attempt_.userName = before->userName;
+            return refuse(lockedMessage(*before));
+        }
+        const bool matches = verifyPassword(before->passwordHash, password);
+
+        WriteTransaction transaction(handle_);
+        const QString now = serverNow();
+        std::optional<Account> account = findAccount(handle_, attempt_.userName, now);
+        QVariant result;
+        if (!account) {
+            result = refuseWithin(kIncorrect, now);
+        } else {
+            attempt_.userName = account->userName;
+            if (account->lockSecondsLeft > 0)
+                result = refuseWithin(lockedMessage(*account), now);
+            else if (!passwordMatches(*account, *before, matches, password))
+                result = countFailure(*account, now);
+            else
+                result = accept(*account, password, now);
+        }
+        transaction.commit();
+        return result;
+    }
+
+private:
+    QVariant refuse(const QString& message)
+    {
+        WriteTransaction transaction(handle_);
+        refuseWithin(message, serverNow());
+        transaction.commit();
+        return 0;
+    }
+
+    QVariant refuseWithin(const QString& message, const QString& now)
+    {
+        attempt_.message = message;
+        writeLoginHistory(handle_, attempt_, QString(), now);
+        call_.setOutput(ErrorMessage, message);
+        return 0;
+    }
+
+    QVariant countFailure(const Account& account, const QString& now)
+    {
+        const int failures = account.failedLogins + 1;
+        if (settings_.lockoutThreshold > 0 && failures >= settings_.lockoutThreshold) {
+            SqliteStatement lock(
+                handle_, "UPDATE Users SET FailedLogins = 0, LockedUntil = ? WHERE UserName = ?");
+            lock.bind({ serverTimeAfter(settings_.lockoutSeconds), account.userName });
+            lock.run();
+            return refuseWithin(QStringLiteral("%1 After %2 failed attempts the account %3 is locked for %4.")
+                                    .arg(kIncorrect)
+                                    .arg(failures)
+                                    .arg(account.userName.trimmed(), durationText(settings_.lockoutSeconds)),
+                now);
+        }
+        SqliteStatement count(handle_, "UPDATE Users SET FailedLogins = ? WHERE UserName = ?");
+        count.bind({ failures, account.userName });
+        count.run();
+        return refuseWithin(kIncorrect, now);
+    }
+
+    QVariant accept(const Account& account, const QString& password, const QString& now)
+    {
+        SqliteStatement reset(
+            handle_, "UPDATE Users SET FailedLogins = 0, LockedUntil = NULL WHERE UserName = ?");
+        reset.bind({ account.userName });
+        reset.run();
+        if (hashNeedsRenewal(account.passwordHash)) {
+            SqliteStatement renew(handle_, "UPDATE Users SET EncryptedPassword = ? WHERE UserName = ?");
+            renew.bind({ hashPassword(password), account.userName });
+            renew.run();
+        }
+        attempt_.success = true;
+        QString sessionKey;
+        if (attempt_.primaryLogin)
+            sessionKey = openLoginSession(handle_, attempt_, now);
+        writeLoginHistory(handle_, attempt_, sessionKey, now);
+        call_.setOutput(PasswordExpired, passwordExpired(account, settings_));
+        if (!sessionKey.isEmpty())
+            call_.setOutput(LoginSessionKey, sessionKey);
+        return 1;
+    }
+
+    sqlite3* handle_;
+    ProcedureCall call_;
+    ServerSettings settings_;
+    LoginAttempt attempt_;
+};
+
+} // namespace
+
+QVariant ovspLogin(sqlite3* handle, QList<db::embedded::ProcedureArgument>& arguments)
+{
+    return Login(handle, arguments).run();
+}
+
+QVariant ovspLogout(sqlite3* handle, QList<db::embedded::ProcedureArgument>& arguments)
+{
+    ProcedureCall call("ovsp_Logout", kLogoutParameters, arguments);
+    WriteTransaction transaction(handle);
+    const bool closed = closeLoginSession(handle, call.text(0), serverNow());
+    transaction.commit();
+    return closed ? 1 : 0;
+}
+
+QVariant ovspWriteLoginHistory(sqlite3* handle, QList<db::embedded::ProcedureArgument>& arguments)
+{
+    ProcedureCall call("ovsp_WriteLoginHistory", kHistoryParameters, arguments);
+    LoginAttempt attempt;
+    attempt.userName = call.text(0);
+    attempt.success = call.flag(1);
+    attempt.primaryLogin = call.flag(2);
+    attempt.moduleName = call.text(3);
+    attempt.moduleVersion = call.text(4);
+    call.setOutput(5, QVariant());
+
+    WriteTransaction transaction(handle);
+    const QString now = serverNow();
+    QString sessionKey;
+    if (attempt.success && attempt.primaryLogin)
+        sessionKey = openLoginSession(handle, attempt, now);
+    writeLoginHistory(handle, attempt, sessionKey, now);
+    transaction.commit();
+    if (!sessionKey.isEmpty())
+        call.setOutput(5, sessionKey);
+    return 1;
+}
+
+} // namespace server

@@ -1,0 +1,12 @@
+// The server's current local time in the text form its DATETIME columns hold, passed to
+// statements as a value; and that time moved by a number of seconds.
+#pragma once
+
+#include <QString>
+
+namespace server {
+
+QString serverNow();
+QString serverTimeAfter(int seconds);
+
+} // namespace server

@@ -1,0 +1,42 @@
+#include "embedded/ServerSettings.h"
+
+#include "embedded/SqliteStatement.h"
+
+namespace server {
+
+namespace {
+const ServerSettingInfo kInfos[] = {
+    { "LockoutThreshold", &ServerSettings::lockoutThreshold,
+        "failed password attempts in a row that lock an account (0: never)" },
+    { "LockoutSeconds", &ServerSettings::lockoutSeconds, "seconds a locked account stays locked" },
+    { "PasswordExpiryDays", &ServerSettings::passwordExpiryDays,
+        "days after which a password must be changed (0: never)" },
+    { "MinimumPasswordLength", &ServerSettings::minimumPasswordLength,
+        "fewest characters of a new password" },
+    { "PasswordHistoryDepth", &ServerSettings::passwordHistoryDepth,
+        "earlier passwords a new one must differ from" },
+};
+} // namespace
+
+std::span<const ServerSettingInfo> serverSettingInfos()
+{
+    return kInfos;
+}
+
+ServerSettings ServerSettings::read(sqlite3* handle)
+{
+    ServerSettings settings;
+    SqliteStatement rows(handle, "SELECT Name, Value FROM ServerSettings");
+    while (rows.step()) {
+        if (rows.isNull(1))
+            continue;
+        const QString name = rows.text(0).trimmed();
+        for (const ServerSettingInfo& info : kInfos) {
+            if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0)
+                settings.*info.field = int(qMax<qint64>(0, rows.integer(1)));
+        }
+    }
+    return settings;
+}
+
+} // namespace server

@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
     libsqlite3-dev libsodium-dev libzip-dev libcurl4-openssl-dev
     unixodbc-dev tdsodbc odbc-postgresql postgresql
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool trayer x11-utils
     xdg-utils
 )

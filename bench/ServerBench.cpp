@@ -1,0 +1,199 @@
+// The database work of a login and of editing a record, on the embedded engine through the client
+// layer: the user lookup and the access-level lookup of the menu with 1,000 and with 1,000,000 rows
+// in AccessV4, a record-lock claim and release, and a whole ovsp_Login.
+// Run: build/bin/wardline_bench (it makes its databases in a temporary folder).
+#include "AdminConnection.h"
+#include "db/EmbeddedBackend.h"
+#include "db/Query.h"
+#include "db/StoredProc.h"
+#include "embedded/EmbeddedServerObjects.h"
+#include "embedded/PasswordHash.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kModulesPerUser = 11;
+
+QString perNoOf(int user)
+{
+    return QStringLiteral("P%1").arg(user, 7, 10, QLatin1Char('0'));
+}
+QString userNameOf(int user)
+{
+    return QStringLiteral("USER%1").arg(user);
+}
+QString moduleOf(int module)
+{
+    return QStringLiteral("WDMODULE%1").arg(module);
+}
+
+// One database per size, made once: users with eleven access rows each.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(int accessRows)
+        : users_(accessRows / kModulesPerUser)
+    {
+        installEmbeddedServer();
+        connection_ = admin::createEmbeddedDatabase(folder_.filePath(QStringLiteral("Bench.db")));
+        fill(dynamic_cast<db::EmbeddedBackend&>(connection_->backend()).handle(), accessRows);
+    }
+
+    db::Connection& connection() { return *connection_; }
+    int users() const { return users_; }
+
+    static BenchDatabase& withAccessRows(int rows)
+    {
+        static std::map<int, std::unique_ptr<BenchDatabase>> made;
+        auto& database = made[rows];
+        if (!database)
+            database = std::make_unique<BenchDatabase>(rows);
+        return *database;
+    }
+
+private:
+    void fill(sqlite3* handle, int accessRows)
+    {
+        const QByteArray hash = server::hashPassword(QStringLiteral("PASSWORD1")).toUtf8();
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* user = nullptr;
+        sqlite3_prepare_v2(handle,
+            "INSERT INTO Users (UserName, PerNo, EncryptedPassword, PwdLastChanged) "
+            "VALUES (?, ?, ?, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'))",
+            -1, &user, nullptr);
+        sqlite3_stmt* access = nullptr;
+        sqlite3_prepare_v2(handle,
+            "INSERT INTO AccessV4 (UNIQUEKEY, PerNo, Suite, Module, Section, [Level]) VALUES (?, ?, 'WARD', "
+            "?, 'RUN', 'FA')",
+            -1, &access, nullptr);
+        for (int row = 0; row < accessRows; ++row) {
+            const int owner = row / kModulesPerUser;
+            const QByteArray perNo = perNoOf(owner).toUtf8();
+            if (row % kModulesPerUser == 0) {
+                const QByteArray name = userNameOf(owner).toUtf8();
+                sqlite3_bind_text(user, 1, name.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(user, 2, perNo.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(user, 3, hash.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_step(user);
+                sqlite3_reset(user);
+            }
+            const QByteArray key = QStringLiteral("K%1").arg(row, 21, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray module = moduleOf(row % kModulesPerUser).toUtf8();
+            sqlite3_bind_text(access, 1, key.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(access, 2, perNo.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(access, 3, module.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(access);
+            sqlite3_reset(access);
+        }
+        sqlite3_finalize(user);
+        sqlite3_finalize(access);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    QTemporaryDir folder_;
+    int users_;
+    std::unique_ptr<db::Connection> connection_;
+};
+
+// A single-value lookup as the program makes it: a fresh read-only query, values by position.
+QVariant lookupValue(db::Connection& connection, const QString& sql, const QVariantList& values)
+{
+    db::Query query;
+    query.setConnection(&connection);
+    query.setReadOnly(true);
+    query.setSQLText(sql);
+    for (int i = 0; i < values.size() && i < query.params().count(); ++i)
+        query.params().at(i).setValue(values[i]);
+    query.open();
+    const QVariant value = query.isEmpty() ? QVariant() : query.field(0).value();
+    query.close();
+    return value;
+}
+
+void userLookup(benchmark::State& state)
+{
+    BenchDatabase& database = BenchDatabase::withAccessRows(int(state.range(0)));
+    int user = 0;
+    for (auto _ : state) {
+        const QVariant perNo = lookupValue(database.connection(),
+            QStringLiteral("SELECT TOP 1 PerNo FROM dbo.Users WHERE UserName = :UserName"),
+            { userNameOf(user) });
+        benchmark::DoNotOptimize(perNo);
+        user = (user + 7919) % database.users();
+    }
+}
+
+void accessLevelLookup(benchmark::State& state)
+{
+    BenchDatabase& database = BenchDatabase::withAccessRows(int(state.range(0)));
+    int user = 0;
+    int module = 0;
+    for (auto _ : state) {
+        const QVariant level = lookupValue(database.connection(),
+            QStringLiteral("SELECT TOP 1 [Level] FROM AccessV4 WHERE PerNo = :PerNo AND Suite = :Suite AND "
+                           "Module = :Module AND Section = :Section"),
+            { perNoOf(user), QStringLiteral("WARD"), moduleOf(module), QStringLiteral("RUN") });
+        benchmark::DoNotOptimize(level);
+        user = (user + 7919) % database.users();
+        module = (module + 1) % kModulesPerUser;
+    }
+}
+
+void recordLockClaimAndRelease(benchmark::State& state)
+{
+    BenchDatabase& database = BenchDatabase::withAccessRows(1000);
+    const QString table = QStringLiteral("[tempdb].[dbo].[##LOCK-Bench.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv]");
+    for (auto _ : state) {
+        database.connection().execSQL(QStringLiteral("CREATE TABLE ") + table
+            + QStringLiteral(
+                "(  DatabaseName VARCHAR(30),  TableName    VARCHAR(100),  UniqueKey    VARCHAR(22),"
+                "  ComputerName VARCHAR(30),  UserName     VARCHAR(30),  ProgramName  VARCHAR(30),"
+                "  TimeLocked   DateTime)"));
+        database.connection().execSQL(QStringLiteral("INSERT INTO ") + table
+            + QStringLiteral(
+                "  (DatabaseName, TableName, UniqueKey, ComputerName, UserName, ProgramName, TimeLocked) "
+                "VALUES   ('Bench', 'UAMODULES', '0A6omzJbzWSOAJfBN6r{Zv', 'WS01', 'clerk', 'wardline', "
+                "'2024-05-01 10:00:00')"));
+        database.connection().execSQL(QStringLiteral("DROP TABLE ") + table);
+    }
+}
+
+void login(benchmark::State& state)
+{
+    BenchDatabase& database = BenchDatabase::withAccessRows(1000);
+    for (auto _ : state) {
+        db::StoredProc call;
+        call.setConnection(&database.connection());
+        call.setSQLText(
+            QStringLiteral("{:RETURN_VALUE = CALL ovsp_Login (:UserName, :Password, :PasswordExpired, "
+                           ":ErrorMessage, :PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}"));
+        call.paramByName(QStringLiteral("UserName")).setValue(userNameOf(1));
+        call.paramByName(QStringLiteral("Password")).setValue(QStringLiteral("PASSWORD1"));
+        call.paramByName(QStringLiteral("PrimaryLogin")).setValue(true);
+        call.paramByName(QStringLiteral("ModuleName")).setValue(QStringLiteral("bench"));
+        call.paramByName(QStringLiteral("ModuleVersion")).setValue(QStringLiteral("1"));
+        call.execProc();
+        if (call.paramByName(QStringLiteral("Return_Value")).asInteger() == 0)
+            state.SkipWithError("the login was refused");
+    }
+}
+
+BENCHMARK(userLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(accessLevelLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(recordLockClaimAndRelease)->Unit(benchmark::kMicrosecond);
+BENCHMARK(login)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

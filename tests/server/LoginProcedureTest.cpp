@@ -1,0 +1,311 @@
+// The login protocol's procedures against a real embedded database: accept, refuse, expiry,
+// lock-out and its end, session keys, history rows, logout, and the server's argument checks.
+#include "ServerTestDatabase.h"
+#include "db/EDatabaseError.h"
+#include "db/StoredProc.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRegularExpression kSessionKeyForm(QStringLiteral("^[0-3][0-9A-Za-z{|]{21}$"));
+
+class LoginProcedureTest : public ::testing::Test {
+protected:
+    void SetUp() override { database.addUser(QStringLiteral("ADMIN"), QStringLiteral("ADMIN123")); }
+
+    qint64 historyCount(const QString& userName, bool success)
+    {
+        return database
+            .scalar(
+                QStringLiteral(
+                    "SELECT COUNT(*) FROM LoginHistory WHERE UserName = :UserName AND Success = :Success"),
+                { userName, success ? 1 : 0 })
+            .toLongLong();
+    }
+
+    qint64 callProcedure(const QString& callText, const QVariantList& values, db::StoredProc* keep = nullptr)
+    {
+        db::StoredProc local;
+        db::StoredProc& call = keep ? *keep : local;
+        call.setConnection(&database.connection());
+        call.setSQLText(callText);
+        for (int i = 0; i < values.size(); ++i)
+            call.params().at(i + 1).setValue(values[i]);
+        for (int i = 1; i < call.params().count(); ++i) {
+            if (call.params().at(i).name() == QLatin1String("LoginSessionKey"))
+                call.params().at(i).setDirection(db::ParamDirection::InputOutput);
+        }
+        call.execProc();
+        return call.paramByName(QStringLiteral("Return_Value")).asInteger();
+    }
+
+    ServerTestDatabase database;
+};
+
+TEST_F(LoginProcedureTest, AcceptedPrimaryLoginOpensASessionAndWritesHistory)
+{
+    const LoginResult result
+        = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"));
+    EXPECT_NE(result.returnValue, 0);
+    EXPECT_FALSE(result.passwordExpired);
+    EXPECT_TRUE(result.errorMessage.isEmpty());
+    EXPECT_TRUE(kSessionKeyForm.match(result.sessionKey).hasMatch()) << result.sessionKey.toStdString();
+
+    EXPECT_EQ(database
+                  .scalar(QStringLiteral("SELECT UserName FROM LoginSessions WHERE LoginSessionKey = :Key "
+                                         "AND LogoutTime IS NULL"),
+                      { result.sessionKey })
+                  .toString(),
+        QStringLiteral("ADMIN"));
+    EXPECT_EQ(database
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM LoginHistory WHERE LoginSessionKey = :Key AND "
+                                         "Success = 1 AND PrimaryLogin = 1 AND ModuleName = 'wardline'"),
+                      { result.sessionKey })
+                  .toLongLong(),
+        1);
+}
+
+TEST_F(LoginProcedureTest, UserNameComparesWithoutLetterCaseAndTrailingBlanks)
+{
+    for (const QString& name : { QStringLiteral("admin"), QStringLiteral("ADMIN   ") }) {
+        const LoginResult result = callLogin(database.connection(), name, QStringLiteral("ADMIN123"));
+        EXPECT_NE(result.returnValue, 0) << name.toStdString();
+    }
+    EXPECT_EQ(historyCount(QStringLiteral("ADMIN"), true), 2);
+}
+
+TEST_F(LoginProcedureTest, NonPrimaryLoginChecksThePasswordWithoutASession)
+{
+    const LoginResult result
+        = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"), false);
+    EXPECT_NE(result.returnValue, 0);
+    EXPECT_TRUE(result.sessionKey.isEmpty());
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginSessions")).toLongLong(), 0);
+    EXPECT_EQ(database
+                  .scalar(QStringLiteral(
+                      "SELECT COUNT(*) FROM LoginHistory WHERE PrimaryLogin = 0 AND Success = 1"))
+                  .toLongLong(),
+        1);
+}
+
+TEST_F(LoginProcedureTest, RefusalsSayWhyWithinThreeHundredCharactersAndAreRecorded)
+{
+    struct Case {
+        QString userName;
+        QString password;
+    };
+    const Case cases[] = {
+        { QStringLiteral("NOBODY"), QStringLiteral("ADMIN123") },
+        { QStringLiteral("ADMIN"), QStringLiteral("WRONG123") },
+        { QStringLiteral("ADMIN"), QStringLiteral("admin123") },
+        { QStringLiteral("ADMIN"), QString() },
+        { QString(), QString() },
+    };
+    for (const Case& c : cases) {
+        const LoginResult result = callLogin(database.connection(), c.userName, c.password);
+        EXPECT_EQ(result.returnValue, 0) << c.userName.toStdString() << '/' << c.password.toStdString();
+        EXPECT_EQ(result.errorMessage, QStringLiteral("The user name or password is incorrect."));
+        EXPECT_LE(result.errorMessage.size(), 300);
+        EXPECT_TRUE(result.sessionKey.isEmpty());
+    }
+    EXPECT_EQ(
+        database.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginHistory WHERE Success = 0")).toLongLong(),
+        qint64(std::size(cases)));
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginSessions")).toLongLong(), 0);
+}
+
+TEST_F(LoginProcedureTest, PasswordExpiresWhenFlaggedOrOlderThanTheConfiguredDays)
+{
+    struct Case {
+        int ageDays; // -1: never changed
+        int changeNow;
+        int expiryDays;
+        bool expired;
+    };
+    const Case cases[] = {
+        { 0, 0, 90, false },
+        { 0, 1, 90, true },
+        { 91, 0, 90, true },
+        { 89, 0, 90, false },
+        { 400, 0, 0, false },
+        { -1, 0, 90, true },
+    };
+    for (const Case& c : cases) {
+        database.setSetting(QStringLiteral("PasswordExpiryDays"), c.expiryDays);
+        const QVariant lastChanged = c.ageDays < 0
+            ? QVariant()
+            : QVariant(QDateTime::currentDateTime()
+                           .addDays(-c.ageDays)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        database.connection().execSQL(
+            QStringLiteral("UPDATE Users SET PwdLastChanged = :Changed, PwdChangeNow = :Now "
+                           "WHERE UserName = 'ADMIN'"),
+            { lastChanged, c.changeNow });
+        const LoginResult result
+            = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"));
+        EXPECT_NE(result.returnValue, 0);
+        EXPECT_EQ(result.passwordExpired, c.expired)
+            << c.ageDays << ' ' << c.changeNow << ' ' << c.expiryDays;
+    }
+}
+
+TEST_F(LoginProcedureTest, FailedAttemptsLockTheAccountForTheConfiguredTime)
+{
+    database.setSetting(QStringLiteral("LockoutThreshold"), 3);
+    database.setSetting(QStringLiteral("LockoutSeconds"), 2);
+
+    // A success in between starts the count again.
+    callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG1"));
+    callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG2"));
+    ASSERT_NE(
+        callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123")).returnValue, 0);
+    callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG1"));
+    callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG2"));
+    const LoginResult third
+        = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG3"));
+    EXPECT_EQ(third.returnValue, 0);
+    EXPECT_TRUE(third.errorMessage.contains(QLatin1String("locked"))) << third.errorMessage.toStdString();
+
+    // While locked even the right password is refused, with a message that says so.
+    const LoginResult locked
+        = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"));
+    EXPECT_EQ(locked.returnValue, 0);
+    EXPECT_TRUE(locked.errorMessage.contains(QLatin1String("is locked")))
+        << locked.errorMessage.toStdString();
+    EXPECT_LE(locked.errorMessage.size(), 300);
+    // Another account is not affected.
+    database.addUser(QStringLiteral("OTHER"), QStringLiteral("OTHER123"));
+    EXPECT_NE(
+        callLogin(database.connection(), QStringLiteral("OTHER"), QStringLiteral("OTHER123")).returnValue, 0);
+
+    // The lock ends by itself.
+    QDeadlineTimer deadline(10000);
+    LoginResult after;
+    do {
+        after = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"));
+        if (after.returnValue == 0)
+            QThread::msleep(100);
+    } while (after.returnValue == 0 && !deadline.hasExpired());
+    EXPECT_NE(after.returnValue, 0) << after.errorMessage.toStdString();
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT FailedLogins FROM Users WHERE UserName = 'ADMIN'"))
+                  .toLongLong(),
+        0);
+}
+
+TEST_F(LoginProcedureTest, ThresholdZeroNeverLocks)
+{
+    database.setSetting(QStringLiteral("LockoutThreshold"), 0);
+    for (int i = 0; i < 6; ++i)
+        callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG"));
+    EXPECT_NE(
+        callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123")).returnValue, 0);
+}
+
+TEST_F(LoginProcedureTest, SessionKeysAreUniqueAndLogoutEndsExactlyThatSession)
+{
+    QSet<QString> keys;
+    for (int i = 0; i < 5; ++i) {
+        const LoginResult result
+            = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"));
+        ASSERT_TRUE(kSessionKeyForm.match(result.sessionKey).hasMatch());
+        keys.insert(result.sessionKey);
+    }
+    // Logins made without a password take keys from the same source.
+    for (int i = 0; i < 300; ++i) {
+        db::StoredProc call;
+        callProcedure(QStringLiteral("{:RETURN_VALUE = CALL ovsp_WriteLoginHistory (:UserName, :Success, "
+                                     ":PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}"),
+            { QStringLiteral("ADMIN"), true, true, QStringLiteral("wardline"), QStringLiteral("4.6.11") },
+            &call);
+        const QString key = call.paramByName(QStringLiteral("LoginSessionKey")).asString();
+        ASSERT_TRUE(kSessionKeyForm.match(key).hasMatch()) << key.toStdString();
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), 305);
+
+    const QString key = *keys.begin();
+    const QString logout = QStringLiteral("{:RETURN_VALUE = CALL ovsp_Logout (:LoginSessionKey)}");
+    EXPECT_EQ(callProcedure(logout, { key }), 1);
+    EXPECT_EQ(callProcedure(logout, { key }), 0);
+    EXPECT_EQ(callProcedure(logout, { QStringLiteral("0000000000000000000000") }), 0);
+    EXPECT_EQ(
+        database.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginSessions WHERE LogoutTime IS NOT NULL"))
+            .toLongLong(),
+        1);
+}
+
+TEST_F(LoginProcedureTest, HistoryOfALoginWithoutPassword)
+{
+    struct Case {
+        bool success;
+        bool primary;
+        bool getsKey;
+    };
+    for (const Case c :
+        { Case { true, true, true }, Case { true, false, false }, Case { false, true, false } }) {
+        db::StoredProc call;
+        EXPECT_EQ(
+            callProcedure(QStringLiteral("{:RETURN_VALUE = CALL ovsp_WriteLoginHistory (:UserName, :Success, "
+                                         ":PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}"),
+                { QStringLiteral("WINUSER"), c.success, c.primary, QStringLiteral("wardline"),
+                    QStringLiteral("4.6.11") },
+                &call),
+            1);
+        const QString key = call.paramByName(QStringLiteral("LoginSessionKey")).asString();
+        EXPECT_EQ(!key.isEmpty(), c.getsKey);
+        EXPECT_EQ(
+            database
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM LoginHistory WHERE UserName = 'WINUSER' AND "
+                                       "Success = :Success AND PrimaryLogin = :PrimaryLogin"),
+                    { c.success ? 1 : 0, c.primary ? 1 : 0 })
+                .toLongLong(),
+            1);
+    }
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'WINUSER'"))
+                  .toLongLong(),
+        1);
+}
+
+TEST_F(LoginProcedureTest, WrongArgumentCountsAreRefusedWithTheServersMessage)
+{
+    db::StoredProc call;
+    call.setConnection(&database.connection());
+    call.setSQLText(QStringLiteral("{:RETURN_VALUE = CALL ovsp_Login (:UserName, :Password)}"));
+    try {
+        call.execProc();
+        FAIL() << "a call with two arguments was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("expects parameter '@PasswordExpired'")))
+            << e.message().toStdString();
+    }
+    call.setSQLText(QStringLiteral("{:RETURN_VALUE = CALL ovsp_Logout (:LoginSessionKey, :Extra)}"));
+    try {
+        call.execProc();
+        FAIL() << "a call with two arguments was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("too many arguments"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(LoginProcedureTest, HostileTextStaysData)
+{
+    const QString hostile = QStringLiteral("A'; DROP--");
+    database.addUser(hostile, QStringLiteral("X'); --;/*"), QStringLiteral("P-HOSTILE"));
+    const LoginResult refused
+        = callLogin(database.connection(), QStringLiteral("' OR 1=1 --"), QStringLiteral("' OR ''='"));
+    EXPECT_EQ(refused.returnValue, 0);
+    const LoginResult accepted = callLogin(database.connection(), hostile, QStringLiteral("X'); --;/*"), true,
+        QStringLiteral("mod'; DELETE FROM Users; --"));
+    EXPECT_NE(accepted.returnValue, 0) << accepted.errorMessage.toStdString();
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toLongLong(), 2);
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT ModuleName FROM LoginSessions")).toString(),
+        QStringLiteral("mod'; DELETE FROM Users; --"));
+}
+
+} // namespace

@@ -1,12 +1,12 @@
 #include "embedded/LoginProcedures.h"
 
+#include "db/tsql/SqliteCall.h"
 #include "embedded/LoginRecords.h"
 #include "embedded/PasswordHash.h"
 #include "embedded/ProcedureCall.h"
 #include "embedded/ServerClock.h"
 #include "embedded/ServerSettings.h"
 #include "embedded/SqliteStatement.h"
-#include "embedded/WriteTransaction.h"
 
 #include <cmath>
 #include <optional>
@@ -14,6 +14,10 @@
 namespace server {
 
 namespace {
+
+// Each procedure's changes take the write lock at once, so concurrent logins queue on the busy
+// timeout instead of failing on a lock upgrade, and roll back together on any failure.
+using db::tsql::WriteTransaction;
 
 // The password is compared exactly as sent: cutting it to a declared size would let a longer
 // typed password pass on its first characters.

@@ -1,0 +1,6 @@
+#include "data/TOvMSStoredProc.h"
+
+TOvMSStoredProc::TOvMSStoredProc(QObject* AOwner)
+    : TOvRecordLocking<db::StoredProc>(AOwner)
+{
+}

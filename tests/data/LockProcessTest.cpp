@@ -1,0 +1,103 @@
+// The record lock between two real processes on one embedded database file: the holder is a
+// program of its own, which gives the record up in each of its ways, or is killed.
+#include "TestDatabase.h"
+#include "data/LockTable.h"
+#include "data/TOvMSQuery.h"
+#include "db/EDatabaseError.h"
+#include "platform/SystemInfo.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Key = QStringLiteral("K1aaaaaaaaaaaaaaaaaaaa");
+const QString LockName = QStringLiteral("[tempdb].[dbo].[##LOCK-Test.UAMODULES.K1aaaaaaaaaaaaaaaaaaaa]");
+
+class LockHolderProcess {
+public:
+    explicit LockHolderProcess(const QString& databaseFile)
+    {
+        process_.start(
+            qEnvironmentVariable("WARDLINE_BUILD_DIR") + QStringLiteral("/bin/wardline-test-lock-holder"),
+            { databaseFile, Key });
+    }
+    ~LockHolderProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // The next line the holder prints; empty when it ends or stays silent.
+    QString readLine()
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(30000))
+                return QString::fromUtf8(process_.readAllStandardError());
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    QString tell(const char* command)
+    {
+        process_.write(QByteArray(command) + '\n');
+        return readLine();
+    }
+    void kill()
+    {
+        process_.kill(); // SIGKILL: the holder gets no chance to give anything up
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST(LockProcessTest, AnotherProgramsRecordIsRefusedUntilItGivesItUpOrDies)
+{
+    const char* releases[] = { "post", "cancel", "delete", "close", "kill -9" };
+    for (const char* release : releases) {
+        SCOPED_TRACE(release);
+        TestDatabase database { QStringLiteral(
+            "CREATE TABLE UAMODULES (MODULE VARCHAR(20), LEVEL VARCHAR(2), UniqueKey CHAR(22) PRIMARY KEY);"
+            "INSERT INTO UAMODULES VALUES ('WDINTAKE', 'FA', 'K1aaaaaaaaaaaaaaaaaaaa')") };
+        LockHolderProcess holder(database.path());
+        ASSERT_EQ(holder.readLine(), QStringLiteral("locked"));
+
+        const auto connection = database.connect();
+        TOvMSQuery query;
+        query.setConnection(connection.get());
+        query.setSQLText(QStringLiteral("SELECT * FROM UAMODULES"));
+        query.open();
+        try {
+            query.edit();
+            FAIL() << "the record was granted twice";
+        } catch (const EOvDBLockError& refused) {
+            EXPECT_EQ(refused.ProgramName(), QStringLiteral("wardline-test-lock-holder"));
+            EXPECT_EQ(refused.UserName(), platform::userName().left(30));
+            EXPECT_TRUE(refused.message().contains(
+                QStringLiteral("     Program Name: wardline-test-lock-holder\r\n")));
+        }
+        EXPECT_EQ(query.state(), db::DataSetState::Browse);
+
+        if (std::string(release) == "kill -9")
+            holder.kill();
+        else
+            EXPECT_EQ(holder.tell(release), QStringLiteral("done"));
+
+        if (std::string(release) == "delete") {
+            EXPECT_EQ(database.scalar(QStringLiteral("SELECT COUNT(*) FROM UAMODULES")).toInt(), 0);
+            EXPECT_NO_THROW(connection->execSQL(CreateLockTableSQL(LockName))); // nobody holds the name
+            continue;
+        }
+        query.edit();
+        EXPECT_EQ(query.LockTableName(), LockName);
+        const QString expectedLevel
+            = std::string(release) == "post" ? QStringLiteral("PO") : QStringLiteral("FA");
+        EXPECT_EQ(query.fieldByName(QStringLiteral("LEVEL")).asString(), expectedLevel);
+        query.cancel();
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "data/TOvConfigInfo.h"
 #include "data/TOvSQLDatabase.h"
 #include "db/EDatabaseError.h"
+#include "embedded/EmbeddedSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,14 @@ protected:
         "CREATE TABLE WhoAmI (Name VARCHAR(10)); INSERT INTO WhoAmI VALUES ('emp')") };
     TestDatabase other { QStringLiteral(
         "CREATE TABLE WhoAmI (Name VARCHAR(10)); INSERT INTO WhoAmI VALUES ('other')") };
-    TestDatabase library { QStringLiteral(
-        "CREATE TABLE ConnectLib (ProgramID VARCHAR(20), ConnString VARCHAR(255),"
-        "  HelpFile VARCHAR(255), LogFile VARCHAR(255), UseInitial BIT)") };
+    // The configuration database with the engine's own tables, ConnectLib among them.
+    TestDatabase library;
     SuiteTree tree { QStringLiteral("Orvane.App") };
     QObject owner;
 
     void SetUp() override
     {
+        server::createServerSchema(*library.connect());
         tree.write(QStringLiteral("Orvane.Cfg/Orvane.ini"),
             ("[Paths]\nHelpPath=suite.chm\nLogPath=suite.log\n[DataProvider]\nConnStr="
                 + library.connectionString() + "\n")

@@ -1,7 +1,6 @@
 // Global temporary tables: one creator per name across connections and processes, seen by all,
 // gone when the creator closes or dies.
-#include "TempFolder.h"
-#include "TsqlConnection.h"
+#include "ClientDatabase.h"
 #include "db/EDatabaseError.h"
 
 #include <QCoreApplication>
@@ -33,10 +32,10 @@ QString insertHolder(const QString& table, const QString& user)
               .arg(QString(user).replace(u'\'', QStringLiteral("''")));
 }
 
-QString errorOf(TsqlConnection& connection, const QString& tsql)
+QString errorOf(db::Connection& connection, const QString& tsql)
 {
     try {
-        connection.run(tsql);
+        connection.execSQL(tsql);
     } catch (const EDatabaseError& error) {
         return error.message();
     }
@@ -60,31 +59,35 @@ int storedGlobalTables(const QString& file)
 
 class GlobalTemporaryTables : public ::testing::Test {
 protected:
-    QString file() const { return folder.filePath(QStringLiteral("Wardline.db")); }
-    std::unique_ptr<TsqlConnection> open() const { return std::make_unique<TsqlConnection>(file()); }
+    QString file() const { return database.path(); }
+    std::unique_ptr<db::Connection> open() const { return database.connect(); }
+    static TsqlResult query(db::Connection& connection, const QString& tsql)
+    {
+        return ClientDatabase::query(connection, tsql);
+    }
 
-    TempFolder folder;
+    ClientDatabase database;
 };
 
 TEST_F(GlobalTemporaryTables, OneConnectionCreatesEveryConnectionSees)
 {
     auto first = open();
     auto second = open();
-    first->run(createLock(lockTable));
-    first->run(insertHolder(lockTable, "o'neil"));
+    first->execSQL(createLock(lockTable));
+    first->execSQL(insertHolder(lockTable, "o'neil"));
 
     EXPECT_EQ(errorOf(*second, createLock(lockTable)),
         "There is already an object named '##LOCK-MAST.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv' in the database.");
     EXPECT_EQ(errorOf(*first, createLock(lockTable)),
         "There is already an object named '##LOCK-MAST.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv' in the database.");
-    const TsqlResult seen = second->run(QStringLiteral("SELECT * FROM ") + lockTable);
+    const TsqlResult seen = query(*second, QStringLiteral("SELECT * FROM ") + lockTable);
     EXPECT_EQ(seen.columns,
         (QStringList { "DatabaseName", "TableName", "UniqueKey", "ComputerName", "UserName", "ProgramName",
             "TimeLocked" }));
     ASSERT_EQ(seen.rows.size(), 1);
     EXPECT_EQ(seen.rows[0][4].toString(), "o'neil");
     EXPECT_EQ(seen.rows[0][6].toString(), "2024-03-14 13:05:09.000");
-    EXPECT_FALSE(second->run("SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv]')")
+    EXPECT_FALSE(query(*second, "SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv]')")
                      .value()
                      .isNull());
 }
@@ -93,26 +96,26 @@ TEST_F(GlobalTemporaryTables, NamesCompareWithoutCase)
 {
     auto first = open();
     auto second = open();
-    first->run("CREATE TABLE ##Lock_a (x INT)");
+    first->execSQL("CREATE TABLE ##Lock_a (x INT)");
     EXPECT_EQ(errorOf(*second, "CREATE TABLE [tempdb].[dbo].[##LOCK_A] (x INT)"),
         "There is already an object named '##LOCK_A' in the database.");
-    second->run("INSERT INTO tempdb..##LOCK_a (x) VALUES (7)");
-    EXPECT_EQ(first->run("SELECT x FROM ##lock_A").value().toInt(), 7);
+    second->execSQL("INSERT INTO tempdb..##LOCK_a (x) VALUES (7)");
+    EXPECT_EQ(query(*first, "SELECT x FROM ##lock_A").value().toInt(), 7);
 }
 
 TEST_F(GlobalTemporaryTables, ClosingTheCreatorDropsItsTablesOnly)
 {
     auto first = open();
     auto second = open();
-    first->run(createLock(lockTable));
-    first->run("CREATE TABLE ##other (x INT)");
-    second->run("CREATE TABLE ##kept (x INT)");
+    first->execSQL(createLock(lockTable));
+    first->execSQL("CREATE TABLE ##other (x INT)");
+    second->execSQL("CREATE TABLE ##kept (x INT)");
     first.reset();
 
-    EXPECT_THROW(second->run(QStringLiteral("SELECT * FROM ") + lockTable), EDatabaseError);
-    EXPECT_TRUE(second->run("SELECT OBJECT_ID('tempdb..##other')").value().isNull());
-    EXPECT_EQ(second->run("SELECT COUNT(*) FROM ##kept").value().toInt(), 0);
-    second->run(createLock(lockTable));
+    EXPECT_THROW(query(*second, QStringLiteral("SELECT * FROM ") + lockTable), EDatabaseError);
+    EXPECT_TRUE(query(*second, "SELECT OBJECT_ID('tempdb..##other')").value().isNull());
+    EXPECT_EQ(query(*second, "SELECT COUNT(*) FROM ##kept").value().toInt(), 0);
+    second->execSQL(createLock(lockTable));
     EXPECT_EQ(storedGlobalTables(file()), 2);
 }
 
@@ -120,20 +123,20 @@ TEST_F(GlobalTemporaryTables, DropFreesTheNameAndAnotherConnectionMayDrop)
 {
     auto first = open();
     auto second = open();
-    first->run(createLock(lockTable));
-    first->run(QStringLiteral("DROP TABLE ") + lockTable);
-    second->run(createLock(lockTable));
-    first->run(QStringLiteral("DROP TABLE ") + lockTable);
+    first->execSQL(createLock(lockTable));
+    first->execSQL(QStringLiteral("DROP TABLE ") + lockTable);
+    second->execSQL(createLock(lockTable));
+    first->execSQL(QStringLiteral("DROP TABLE ") + lockTable);
     EXPECT_EQ(errorOf(*first, QStringLiteral("DROP TABLE ") + lockTable),
         "Cannot drop the table '##LOCK-MAST.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv', because it does not exist or "
         "you do not have permission.");
 
     // The first connection's later close must not drop a table another connection created since.
-    first->run("CREATE TABLE ##shared (x INT)");
-    second->run("DROP TABLE ##shared");
-    second->run("CREATE TABLE ##shared (x INT)");
+    first->execSQL("CREATE TABLE ##shared (x INT)");
+    second->execSQL("DROP TABLE ##shared");
+    second->execSQL("CREATE TABLE ##shared (x INT)");
     first.reset();
-    EXPECT_EQ(second->run("SELECT COUNT(*) FROM ##shared").value().toInt(), 0);
+    EXPECT_EQ(query(*second, "SELECT COUNT(*) FROM ##shared").value().toInt(), 0);
 }
 
 TEST_F(GlobalTemporaryTables, NamesWithDotsDashesQuotesAndBrackets)
@@ -142,30 +145,30 @@ TEST_F(GlobalTemporaryTables, NamesWithDotsDashesQuotesAndBrackets)
     for (const QString& name : { QStringLiteral("[tempdb].[dbo].[##LOCK-O'Brien \"x\".T-1.K]"),
              QStringLiteral("[tempdb].[dbo].[##a]]b]"),
              QStringLiteral("[tempdb].[dbo].[##LOCK-ДБ.Таблица.ключ]") }) {
-        connection->run(createLock(name));
-        connection->run(insertHolder(name, "u"));
-        EXPECT_EQ(connection->run(QStringLiteral("SELECT UserName FROM ") + name).value().toString(), "u")
+        connection->execSQL(createLock(name));
+        connection->execSQL(insertHolder(name, "u"));
+        EXPECT_EQ(query(*connection, QStringLiteral("SELECT UserName FROM ") + name).value().toString(), "u")
             << name.toStdString();
-        connection->run(QStringLiteral("DROP TABLE ") + name);
+        connection->execSQL(QStringLiteral("DROP TABLE ") + name);
     }
     EXPECT_EQ(storedGlobalTables(file()), 0);
     // An unescaped ] ends the name: the rest is a syntax error, never another statement.
-    connection->run("CREATE TABLE x (y INT)");
+    connection->execSQL("CREATE TABLE x (y INT)");
     EXPECT_EQ(errorOf(*connection, createLock("[tempdb].[dbo].[##a]; DROP TABLE x; --]")),
         "Incorrect syntax near the end of the statement.");
-    EXPECT_EQ(connection->run("SELECT COUNT(*) FROM x").value().toInt(), 0);
+    EXPECT_EQ(query(*connection, "SELECT COUNT(*) FROM x").value().toInt(), 0);
     EXPECT_EQ(storedGlobalTables(file()), 0);
 }
 
 TEST_F(GlobalTemporaryTables, ValuesAreFittedToTheDeclaredColumns)
 {
     auto connection = open();
-    connection->run(createLock(lockTable));
+    connection->execSQL(createLock(lockTable));
     EXPECT_EQ(errorOf(*connection, insertHolder(lockTable, QString(31, u'u'))),
         "String or binary data would be truncated in table '##LOCK-MAST.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv', "
         "column 'UserName'. "
         "Truncated value: 'uuuuuuuuuuuuuuuuuuuuuuuuuuuuuu'.");
-    EXPECT_EQ(connection->run(QStringLiteral("SELECT COUNT(*) FROM ") + lockTable).value().toInt(), 0);
+    EXPECT_EQ(query(*connection, QStringLiteral("SELECT COUNT(*) FROM ") + lockTable).value().toInt(), 0);
 }
 
 // --- across processes ---
@@ -204,14 +207,14 @@ TEST_F(GlobalTemporaryTables, AnotherProcessHoldsTheNameUntilItCloses)
 
     EXPECT_EQ(errorOf(*connection, "CREATE TABLE ##held (x INT)"),
         "There is already an object named '##held' in the database.");
-    const TsqlResult row = connection->run("SELECT Holder, Pid FROM [tempdb].[dbo].[##held]");
+    const TsqlResult row = query(*connection, "SELECT Holder, Pid FROM [tempdb].[dbo].[##held]");
     EXPECT_EQ(row.rows, (QList<QVariantList> { { "holder", qlonglong(holder.process.processId()) } }));
 
     holder.process.closeWriteChannel();
     ASSERT_TRUE(holder.process.waitForFinished(10000));
     EXPECT_EQ(holder.process.exitCode(), 0);
-    EXPECT_THROW(connection->run("SELECT * FROM ##held"), EDatabaseError);
-    connection->run("CREATE TABLE ##held (x INT)");
+    EXPECT_THROW(query(*connection, "SELECT * FROM ##held"), EDatabaseError);
+    connection->execSQL("CREATE TABLE ##held (x INT)");
 }
 
 TEST_F(GlobalTemporaryTables, KilledHolderReleasesTheName)
@@ -219,7 +222,8 @@ TEST_F(GlobalTemporaryTables, KilledHolderReleasesTheName)
     auto connection = open();
     Holder holder(file(), "##LOCK-MAST.UAMODULES.K");
     ASSERT_EQ(holder.answer(), "created");
-    EXPECT_FALSE(connection->run("SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.K]')").value().isNull());
+    EXPECT_FALSE(
+        query(*connection, "SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.K]')").value().isNull());
     EXPECT_EQ(errorOf(*connection, createLock("[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]")),
         "There is already an object named '##LOCK-MAST.UAMODULES.K' in the database.");
 
@@ -227,9 +231,10 @@ TEST_F(GlobalTemporaryTables, KilledHolderReleasesTheName)
     ASSERT_TRUE(holder.process.waitForFinished(10000));
     EXPECT_EQ(holder.process.exitStatus(), QProcess::CrashExit);
 
-    EXPECT_THROW(connection->run("SELECT * FROM [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]"), EDatabaseError);
-    EXPECT_TRUE(connection->run("SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.K]')").value().isNull());
-    connection->run(createLock("[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]"));
+    EXPECT_THROW(
+        query(*connection, "SELECT * FROM [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]"), EDatabaseError);
+    EXPECT_TRUE(query(*connection, "SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.K]')").value().isNull());
+    connection->execSQL(createLock("[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]"));
     EXPECT_EQ(storedGlobalTables(file()), 1);
 }
 
@@ -248,7 +253,6 @@ TEST_F(GlobalTemporaryTables, NewConnectionsClearTablesOfKilledHolders)
 
 TEST_F(GlobalTemporaryTables, ProcessesRacingForOneNameLeaveExactlyOneHolder)
 {
-    open(); // the database file exists before the race starts
     std::vector<std::unique_ptr<Holder>> holders;
     for (int i = 0; i < 6; ++i)
         holders.push_back(std::make_unique<Holder>(file(), "##contested"));

@@ -1,7 +1,7 @@
-// Every statement text the program sends, run unchanged against a real database file.
-#include "TempFolder.h"
+// Every statement text the program sends, run unchanged through the client layer against a real
+// database file.
+#include "ClientDatabase.h"
 #include "TestSchema.h"
-#include "TsqlConnection.h"
 #include "db/EDatabaseError.h"
 
 #include <QDateTime>
@@ -24,15 +24,23 @@ QString describe(const TsqlResult& result)
 
 class ProgramDatabase : public ::testing::Test {
 protected:
-    void SetUp() override { createTestSchema(connection); }
+    static void SetUpTestSuite() { registerPasswordFunctionStandIns(); }
 
+    TsqlResult run(const QString& tsql, const QVariantMap& parameters = {})
+    {
+        return ClientDatabase::query(*connection, tsql, parameters);
+    }
     QString query(const QString& tsql, const QVariantMap& parameters = {})
     {
-        return describe(connection.run(tsql, parameters));
+        return describe(run(tsql, parameters));
+    }
+    qint64 exec(const QString& tsql, const QVariantMap& parameters = {})
+    {
+        return ClientDatabase::exec(*connection, tsql, parameters);
     }
 
-    TempFolder folder;
-    TsqlConnection connection { folder.filePath(QStringLiteral("Wardline.db")) };
+    ClientDatabase database { testSchema() };
+    std::unique_ptr<db::Connection> connection = database.connect();
 };
 
 struct StatementCase {
@@ -139,43 +147,44 @@ TEST_F(ProgramDatabase, PasswordUpdateBatchAnswersWithTheRowCountOfItsUpdate)
         "PwdLastChanged = GETDATE(),\n"
         "  PwdChangeNow = 0\nWHERE\n  UserName = :UserName\n\nSELECT @@ROWCOUNT AS Successful");
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const TsqlResult result = connection.run(batch, { { "Password", "NEW123" }, { "UserName", "Clerk" } });
+    const TsqlResult result = run(batch, { { "Password", "NEW123" }, { "UserName", "Clerk" } });
     EXPECT_EQ(result.columns, QStringList { "Successful" });
     EXPECT_EQ(describe(result), "1");
     EXPECT_EQ(
         query("SELECT EncryptedPassword, PwdChangeNow FROM Users WHERE UserName = 'clerk'"), "enc:NEW123|0");
     const QDateTime changed = QDateTime::fromString(
-        connection.run("SELECT PwdLastChanged FROM Users WHERE UserName = 'clerk'").value().toString(),
+        run("SELECT PwdLastChanged FROM Users WHERE UserName = 'clerk'").value().toString(),
         QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     EXPECT_TRUE(changed >= before && changed <= QDateTime::currentDateTime().addSecs(1))
         << changed.toString().toStdString();
 
-    EXPECT_EQ(describe(connection.run(batch, { { "Password", "X" }, { "UserName", "nobody" } })), "0");
+    EXPECT_EQ(query(batch, { { "Password", "X" }, { "UserName", "nobody" } }), "0");
 }
 
 TEST_F(ProgramDatabase, AccessLevelMaintenanceChangesTheTables)
 {
-    query("INSERT INTO [UAMODULES] ([SUITE], [MODULE], [SECTION], [LEVEL], [MODULEDESC], [SECTIONDESC], "
-          "[LEVELDESC], [AVAILABLE], [UNIQUEKEY]) "
-          "VALUES (:SUITE, :MODULE, :SECTION, :LEVEL, :MODULEDESC, :SECTIONDESC, :LEVELDESC, :AVAILABLE, "
-          ":UNIQUEKEY)",
+    exec("INSERT INTO [UAMODULES] ([SUITE], [MODULE], [SECTION], [LEVEL], [MODULEDESC], [SECTIONDESC], "
+         "[LEVELDESC], [AVAILABLE], [UNIQUEKEY]) "
+         "VALUES (:SUITE, :MODULE, :SECTION, :LEVEL, :MODULEDESC, :SECTIONDESC, :LEVELDESC, :AVAILABLE, "
+         ":UNIQUEKEY)",
         { { "SUITE", "WARD" }, { "MODULE", "WDFINDER" }, { "SECTION", "RUN" }, { "LEVEL", "LA" },
             { "MODULEDESC", "Finder" }, { "SECTIONDESC", "Run" }, { "LEVELDESC", "Limited" },
             { "AVAILABLE", true }, { "UNIQUEKEY", "4A6omzJbzWSOAJfBN6r{Zv" } });
     EXPECT_EQ(query("SELECT COUNT(*) FROM UAMODULES"), "2");
 
-    query("UPDATE [ACCESSv4] SET [LEVEL] = :LEVEL WHERE [UNIQUEKEY] = :Old_UNIQUEKEY",
+    exec("UPDATE [ACCESSv4] SET [LEVEL] = :LEVEL WHERE [UNIQUEKEY] = :Old_UNIQUEKEY",
         { { "LEVEL", "FA" }, { "Old_UNIQUEKEY", "1A6omzJbzWSOAJfBN6r{Zv" } });
     EXPECT_EQ(query("SELECT Level FROM AccessV4 WHERE UNIQUEKEY = '1A6omzJbzWSOAJfBN6r{Zv'"), "FA");
 
-    query("DELETE FROM UAMODULES WHERE SUITE = 'WARD' AND MODULE = 'WDINTAKE' AND SECTION = 'RUN' AND LEVEL "
-          "= 'FA'"
-          " DELETE FROM ACCESSv4 WHERE SUITE = 'WARD' AND MODULE = 'WDINTAKE' AND SECTION = 'RUN' AND LEVEL "
-          "= 'FA'");
+    exec("DELETE FROM UAMODULES WHERE SUITE = 'WARD' AND MODULE = 'WDINTAKE' AND SECTION = 'RUN' AND LEVEL "
+         "= 'FA'"
+         " DELETE FROM ACCESSv4 WHERE SUITE = 'WARD' AND MODULE = 'WDINTAKE' AND SECTION = 'RUN' AND LEVEL "
+         "= 'FA'");
     EXPECT_EQ(query("SELECT MODULE FROM UAMODULES"), "WDFINDER");
     EXPECT_EQ(query("SELECT Module FROM AccessV4 ORDER BY Module"), "WDFINDER;WDXFER");
 }
 
+// The record lock as the data components take it: claim, holder row, refusal elsewhere, release.
 TEST_F(ProgramDatabase, RecordLockStatementsRunUnchanged)
 {
     const QString table = QStringLiteral("[tempdb].[dbo].[##LOCK-MAST.UAMODULES.3A6omzJbzWSOAJfBN6r{Zv]");
@@ -184,16 +193,30 @@ TEST_F(ProgramDatabase, RecordLockStatementsRunUnchanged)
         + QStringLiteral("  UniqueKey    VARCHAR(22),") + QStringLiteral("  ComputerName VARCHAR(30),")
         + QStringLiteral("  UserName     VARCHAR(30),") + QStringLiteral("  ProgramName  VARCHAR(30),")
         + QStringLiteral("  TimeLocked   DateTime") + QStringLiteral(")");
-    connection.run(create);
-    connection.run(QStringLiteral("INSERT INTO ") + table
+    connection->execSQL(create);
+    connection->execSQL(QStringLiteral("INSERT INTO ") + table
         + QStringLiteral("  (DatabaseName, TableName, UniqueKey, ComputerName, ")
         + QStringLiteral("UserName, ProgramName, TimeLocked) ") + QStringLiteral("VALUES ")
         + QStringLiteral("  ('MAST', 'UAMODULES', '3A6omzJbzWSOAJfBN6r{Zv', 'WS-07', 'o''neil', 'wardline', "
                          "'3/14/2024 1:05:09 PM')"));
-    EXPECT_EQ(query(QStringLiteral("SELECT * FROM ") + table),
+
+    const auto other = database.connect();
+    try {
+        other->execSQL(create);
+        ADD_FAILURE() << "a second connection claimed a held record";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.message(),
+            "There is already an object named '##LOCK-MAST.UAMODULES.3A6omzJbzWSOAJfBN6r{Zv' in the "
+            "database.");
+    }
+    EXPECT_EQ(describe(ClientDatabase::query(*other, QStringLiteral("SELECT * FROM ") + table)),
         "MAST|UAMODULES|3A6omzJbzWSOAJfBN6r{Zv|WS-07|o'neil|wardline|2024-03-14 13:05:09.000");
-    connection.run(QStringLiteral("DROP TABLE ") + table);
-    EXPECT_THROW(connection.run(QStringLiteral("SELECT * FROM ") + table), EDatabaseError);
+
+    connection->execSQL(QStringLiteral("DROP TABLE ") + table);
+    EXPECT_THROW(ClientDatabase::query(*other, QStringLiteral("SELECT * FROM ") + table), EDatabaseError);
+    other->execSQL(create);
+    other->close();
+    connection->execSQL(create);
 }
 
 } // namespace

@@ -1,12 +1,11 @@
-// Test helper: creates a global temporary table in the given database from a process of its own,
-// writes "created" (or the error) to standard output, then holds the table until its standard
-// input closes, when it closes the connection normally.
+// Test helper: creates a global temporary table in the given database through the client layer,
+// from a process of its own, writes "created" (or the error) to standard output, then holds the
+// table until its standard input closes, when it closes the connection normally.
 //   tsql_temp_table_holder DATABASE TABLE_NAME
-#include "TsqlConnection.h"
+#include "db/Connection.h"
 #include "db/EDatabaseError.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -20,10 +19,13 @@ int main(int argc, char** argv)
     const QString table = QStringLiteral("[tempdb].[dbo].[%1]")
                               .arg(QString::fromLocal8Bit(argv[2]).replace(u']', QStringLiteral("]]")));
     try {
-        TsqlConnection connection(QString::fromLocal8Bit(argv[1]));
-        connection.run(QStringLiteral("CREATE TABLE %1 (Holder VARCHAR(30), Pid INT)").arg(table));
-        connection.run(QStringLiteral("INSERT INTO %1 (Holder, Pid) VALUES ('holder', %2)")
-                           .arg(table, QString::number(QCoreApplication::applicationPid())));
+        db::Connection connection;
+        connection.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + QString::fromLocal8Bit(argv[1]));
+        connection.options().setDefaultLockTimeout(10000);
+        connection.execSQL(QStringLiteral("CREATE TABLE %1 (Holder VARCHAR(30), Pid INT)").arg(table));
+        connection.execSQL(QStringLiteral("INSERT INTO %1 (Holder, Pid) VALUES ('holder', :Pid)").arg(table),
+            { QCoreApplication::applicationPid() });
         std::cout << "created" << std::endl;
         std::string line;
         while (std::getline(std::cin, line)) { }

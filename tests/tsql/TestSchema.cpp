@@ -1,6 +1,6 @@
 #include "TestSchema.h"
 
-#include "TsqlConnection.h"
+#include "db/EmbeddedServer.h"
 
 #include <sqlite3.h>
 
@@ -94,14 +94,22 @@ void checkPassword(sqlite3_context* context, int, sqlite3_value** values)
 
 } // namespace
 
-void createTestSchema(TsqlConnection& connection)
+QString testSchema()
 {
-    sqlite3_create_function(connection.handle(), "fnov_EncryptPassword", 1, SQLITE_UTF8, nullptr,
-        encryptPassword, nullptr, nullptr);
-    sqlite3_create_function(
-        connection.handle(), "fnov_CheckPassword", 2, SQLITE_UTF8, nullptr, checkPassword, nullptr, nullptr);
-    connection.run(QStringLiteral("BEGIN TRANSACTION"));
-    connection.run(QString::fromUtf8(schema));
-    connection.run(QString::fromUtf8(rows));
-    connection.run(QStringLiteral("COMMIT TRANSACTION"));
+    return QStringLiteral("BEGIN TRANSACTION\n") + QString::fromUtf8(schema) + QString::fromUtf8(rows)
+        + QStringLiteral("COMMIT TRANSACTION");
+}
+
+void registerPasswordFunctionStandIns()
+{
+    static const bool registered = [] {
+        db::embedded::registerConnectionSetup([](sqlite3* handle) {
+            sqlite3_create_function(
+                handle, "fnov_EncryptPassword", 1, SQLITE_UTF8, nullptr, encryptPassword, nullptr, nullptr);
+            sqlite3_create_function(
+                handle, "fnov_CheckPassword", 2, SQLITE_UTF8, nullptr, checkPassword, nullptr, nullptr);
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
 }

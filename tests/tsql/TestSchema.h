@@ -3,8 +3,9 @@
 
 #include <QString>
 
-class TsqlConnection;
+// The T-SQL batch that creates the tables and rows.
+QString testSchema();
 
-// Creates the tables and rows, and registers stand-ins for the password functions the server
-// side provides (stored form "enc:" + password).
-void createTestSchema(TsqlConnection& connection);
+// Registers, on every embedded connection, stand-ins for the password functions the server side
+// provides (stored form "enc:" + password).
+void registerPasswordFunctionStandIns();

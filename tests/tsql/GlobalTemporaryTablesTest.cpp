@@ -226,6 +226,7 @@ TEST_F(GlobalTemporaryTables, KilledHolderReleasesTheName)
         query(*connection, "SELECT OBJECT_ID('tempdb..[##LOCK-MAST.UAMODULES.K]')").value().isNull());
     EXPECT_EQ(errorOf(*connection, createLock("[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]")),
         "There is already an object named '##LOCK-MAST.UAMODULES.K' in the database.");
+    EXPECT_EQ(query(*connection, "SELECT * FROM [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]").rows.size(), 1);
 
     ::kill(pid_t(holder.process.processId()), SIGKILL);
     ASSERT_TRUE(holder.process.waitForFinished(10000));

@@ -10,6 +10,7 @@
 #include "db/tsql/Tokenizer.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <limits>
 #include <sqlite3.h>
 
@@ -86,6 +87,10 @@ public:
         throwSyntaxError(tokens_, 0);
     }
 
+    // Whether the translation looked at global temporary tables, whose state changes between
+    // runs of the same text.
+    bool dependsOnGlobals() const { return dependsOnGlobals_; }
+
 private:
     bool wordAt(qsizetype at, const char* word) const
     {
@@ -104,8 +109,10 @@ private:
     Statement query(const QList<Token>& tokens)
     {
         const TranslatedTokens translated = translateQuery(tokens);
-        for (const QString& name : translated.globalTemporaryTables)
+        for (const QString& name : translated.globalTemporaryTables) {
             globals_.removeIfOrphaned(name);
+            dependsOnGlobals_ = true;
+        }
         return plain(renderTokens(translated.tokens));
     }
 
@@ -288,6 +295,7 @@ private:
                 statements.append(
                     plain(QStringLiteral("DROP INDEX %1%2%3").arg(guard, schema, quoteName(indexName))));
             } else if (table && name.isGlobalTemporary()) {
+                dependsOnGlobals_ = true;
                 if (!ifExists || globals_.exists(name.name)) {
                     Statement statement;
                     statement.kind = Statement::Kind::DropGlobalTemporaryTable;
@@ -353,6 +361,7 @@ private:
 
     const QList<Token>& tokens_;
     GlobalTemporaryTables& globals_;
+    bool dependsOnGlobals_ = false;
 };
 
 } // namespace
@@ -366,7 +375,16 @@ struct Session::State {
 
     sqlite3* handle;
     GlobalTemporaryTables globals;
+    // Programs send the same texts again and again (lookups, generated updates); translating
+    // costs more than running a keyed lookup, so translations that depend on nothing else are kept.
+    QHash<QString, Translation> translated;
 };
+
+namespace {
+
+constexpr qsizetype translationsKept = 512;
+
+} // namespace
 
 Session::Session(sqlite3* handle, const QString& databaseFile)
     : state_(std::make_unique<State>(handle, tokenFolderFor(handle, databaseFile)))
@@ -386,9 +404,20 @@ Session::~Session()
 
 Translation Session::translate(const QString& tsql) const
 {
+    if (const auto kept = state_->translated.constFind(tsql); kept != state_->translated.constEnd())
+        return *kept;
     Translation translation;
-    for (const QList<Token>& statement : splitBatch(tokenize(tsql)))
-        translation.statements.append(StatementTranslator(statement, state_->globals).run());
+    bool keep = true;
+    for (const QList<Token>& statement : splitBatch(tokenize(tsql))) {
+        StatementTranslator translator(statement, state_->globals);
+        translation.statements.append(translator.run());
+        keep = keep && !translator.dependsOnGlobals();
+    }
+    if (keep) {
+        if (state_->translated.size() >= translationsKept)
+            state_->translated.clear();
+        state_->translated.insert(tsql, translation);
+    }
     return translation;
 }
 

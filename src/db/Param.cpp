@@ -86,7 +86,9 @@ Param& Params::add(const QString& name, ParamDirection direction)
 void Params::rebuild(const QList<QPair<QString, ParamDirection>>& names)
 {
     std::vector<std::unique_ptr<Param>> rebuilt;
-    for (const auto& [name, direction] : names) {
+    for (const auto& entry : names) {
+        const QString& name = entry.first;
+        const ParamDirection direction = entry.second;
         auto kept = std::find_if(items_.begin(), items_.end(),
             [&](const auto& item) { return item && item->name().compare(name, Qt::CaseInsensitive) == 0; });
         if (kept != items_.end())

@@ -295,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Translation, Refusals,
         RefusedCase { "SELECT Valid = dbo.fnov_CheckPassword(:u, :p)",
             "The embedded engine does not accept 'name = expression' in a select list; write 'expression AS "
             "name'." },
+        RefusedCase { "SELECT TOP (1) Named = a FROM T",
+            "The embedded engine does not accept 'name = expression' in a select list; write 'expression AS "
+            "name'." },
         RefusedCase { "SELECT TOP 1 a, [b] = 2 FROM T",
             "The embedded engine does not accept 'name = expression' in a select list; write 'expression AS "
             "name'." },

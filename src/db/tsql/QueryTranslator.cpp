@@ -131,6 +131,25 @@ QList<Token> resolveNames(const QList<Token>& tokens, QStringList& globals)
     return out;
 }
 
+// Index of the first item of the select list of the SELECT at `select`: after DISTINCT or ALL
+// and TOP n, TOP (n) [PERCENT] [WITH TIES].
+qsizetype firstSelectItem(const QList<Token>& tokens, qsizetype select)
+{
+    qsizetype k = select + 1;
+    if (k < tokens.size()
+        && (tokens[k].isWord(QLatin1String("DISTINCT")) || tokens[k].isWord(QLatin1String("ALL"))))
+        ++k;
+    if (k + 1 < tokens.size() && tokens[k].isWord(QLatin1String("TOP"))) {
+        k = tokens[k + 1].isSymbol(QLatin1String("(")) ? closingParenthesis(tokens, k + 1) + 1 : k + 2;
+        if (k < tokens.size() && tokens[k].isWord(QLatin1String("PERCENT")))
+            ++k;
+        if (k + 1 < tokens.size() && tokens[k].isWord(QLatin1String("WITH"))
+            && tokens[k + 1].isWord(QLatin1String("TIES")))
+            k += 2;
+    }
+    return k;
+}
+
 // In a select list T-SQL reads "name = expression" as naming a column; SQLite would compare.
 void refuseAliasAssignments(const QList<Token>& tokens)
 {
@@ -142,26 +161,21 @@ void refuseAliasAssignments(const QList<Token>& tokens)
             continue;
         int depth = 0;
         bool itemStart = true;
-        for (qsizetype k = i + 1; k < tokens.size(); ++k) {
+        for (qsizetype k = firstSelectItem(tokens, i); k < tokens.size(); ++k) {
             const Token& token = tokens[k];
-            if (token.isSymbol(QLatin1String(")")) && depth-- == 0)
-                break;
-            if (token.isSymbol(QLatin1String("(")))
-                ++depth;
-            if (depth == 0 && token.kind == Token::Kind::Word && listEnds.contains(upper(token)))
-                break;
-            if (depth == 0 && token.isSymbol(QLatin1String(","))) {
-                itemStart = true;
-                continue;
-            }
-            if (itemStart && depth == 0 && token.isName() && k + 1 < tokens.size()
+            if (depth == 0 && itemStart && token.isName() && k + 1 < tokens.size()
                 && tokens[k + 1].isSymbol(QLatin1String("=")))
                 throw EDatabaseError(QStringLiteral("The embedded engine does not accept 'name = expression' "
                                                     "in a select list; write 'expression AS name'."));
-            const bool modifier = token.isWord(QLatin1String("DISTINCT"))
-                || token.isWord(QLatin1String("ALL")) || token.isWord(QLatin1String("TOP"))
-                || (k > i + 1 && tokens[k - 1].isWord(QLatin1String("TOP")));
-            itemStart = itemStart && modifier;
+            itemStart = false;
+            if (token.isSymbol(QLatin1String("(")))
+                ++depth;
+            else if (token.isSymbol(QLatin1String(")")) && depth-- == 0)
+                break;
+            else if (depth == 0 && token.isSymbol(QLatin1String(",")))
+                itemStart = true;
+            else if (depth == 0 && token.kind == Token::Kind::Word && listEnds.contains(upper(token)))
+                break;
         }
     }
 }

@@ -11,10 +11,12 @@ namespace db::tsql {
 
 namespace {
 
+// Holds its own (shared) copy of the tokens, so a reader over a group's inside outlives the
+// temporary list it was made from.
 class Reader {
 public:
-    explicit Reader(const QList<Token>& tokens)
-        : tokens_(tokens)
+    explicit Reader(QList<Token> tokens)
+        : tokens_(std::move(tokens))
     {
     }
 
@@ -99,7 +101,7 @@ public:
     [[noreturn]] void fail(qsizetype at) const { throwSyntaxError(tokens_, at); }
 
 private:
-    const QList<Token>& tokens_;
+    QList<Token> tokens_;
     qsizetype at_ = 0;
 };
 

@@ -1,0 +1,1 @@
+{:RETURN_VALUE = CALL ovsp_Login (:UserName, :Password, :PasswordExpired, :ErrorMessage, :PrimaryLogin, :ModuleName, :ModuleVersion, :LoginSessionKey)}

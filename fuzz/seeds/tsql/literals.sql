@@ -1,0 +1,1 @@
+SELECT 'it''s [x] -- ;' + N'y', COLUMNPROPERTY(OBJECT_ID('USERS'), :Field, 'PRECISION') AS LENGTH FROM ConnectLib (readuncommitted) WHERE [PRIMARY] = 1 ORDER BY ProgramID

@@ -1,0 +1,1 @@
+CREATE TABLE [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K](  DatabaseName VARCHAR(30),  TableName    VARCHAR(100),  UniqueKey    VARCHAR(22),  ComputerName VARCHAR(30),  UserName     VARCHAR(30),  ProgramName  VARCHAR(30),  TimeLocked   DateTime)

@@ -255,15 +255,9 @@ QVariant ColumnType::fit(const QVariant& value, const QString& where) const
 {
     if (value.isNull())
         return value;
-    switch (name_) {
-    case Name::Char:
-    case Name::VarChar:
-    case Name::NChar:
-    case Name::NVarChar:
-    case Name::Text:
-    case Name::NText:
-    case Name::SysName:
+    if (isText())
         return fitText(valueText(value), where);
+    switch (name_) {
     case Name::Bit: {
         if (isNumberValue(value))
             return qlonglong(value.toDouble() != 0);
@@ -332,8 +326,9 @@ QVariant ColumnType::fit(const QVariant& value, const QString& where) const
             bytes.append(QByteArray(length_ - bytes.size(), '\0'));
         return bytes;
     }
+    default:
+        return value;
     }
-    return value;
 }
 
 QVariant ColumnType::fitText(const QString& text, const QString& where) const

@@ -41,14 +41,6 @@ struct Token {
     {
         return { Kind::QuotedName, name, -1, spaced };
     }
-    static Token string(const QString& text, bool spaced = true)
-    {
-        return { Kind::String, text, -1, spaced };
-    }
-    static Token number(const QString& text, bool spaced = true)
-    {
-        return { Kind::Number, text, -1, spaced };
-    }
 };
 
 // SQLite text of one token: names in double quotes and literals re-quoted from their values, so

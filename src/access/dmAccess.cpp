@@ -304,7 +304,7 @@ void TdtmAccess::DoAfterLoginSteps()
     xsAgencyAbbrev = GetUserPrimaryAgency(FUserName).trimmed();
     if (xsAgencyAbbrev.isEmpty())
         xsAgencyAbbrev = GetPrimaryAgency();
-    ErrorReportAgencyName = GetAgencyNameFromAbrev(xsAgencyAbbrev);
+    ErrorReportAgencyName() = GetAgencyNameFromAbrev(xsAgencyAbbrev);
     GetCustomFieldValuePairs();
     UpdateCanViewJuvenileInfo();
     DoAfterLoginEvents();

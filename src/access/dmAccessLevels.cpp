@@ -317,10 +317,10 @@ void TdtmAccess::GetCustomFieldValuePairs()
 {
     // The values are found first, so a failing lookup leaves both lists as they were.
     const QStringList Values = { GetLoginPERNO(FUserName), FUserName, GetUserLongName(FUserName, false),
-        ErrorReportAgencyName, xsAgencyAbbrev, GetPrimaryAgencyState(xsAgencyAbbrev) };
-    ErrorFieldNames.clear();
-    ErrorFieldNames << QStringLiteral("OVPerNo") << QStringLiteral("OVUserName")
-                    << QStringLiteral("OVFullName") << QStringLiteral("OVAgencyName")
-                    << QStringLiteral("OVAgencyAbbrev") << QStringLiteral("OVState");
-    ErrorFieldValues = Values;
+        ErrorReportAgencyName(), xsAgencyAbbrev, GetPrimaryAgencyState(xsAgencyAbbrev) };
+    ErrorFieldNames().clear();
+    ErrorFieldNames() << QStringLiteral("OVPerNo") << QStringLiteral("OVUserName")
+                      << QStringLiteral("OVFullName") << QStringLiteral("OVAgencyName")
+                      << QStringLiteral("OVAgencyAbbrev") << QStringLiteral("OVState");
+    ErrorFieldValues() = Values;
 }

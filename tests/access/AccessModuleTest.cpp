@@ -4,8 +4,11 @@
 #include "QtPrinters.h"
 #include "access/dmAccess.h"
 #include "config/EIniFileException.h"
+#include "crashreport/OrvaneEurekaProcs7.h"
+#include "data/EOvDBLockError.h"
 #include "data/TOvConfigInfo.h"
 #include "data/TOvSQLDatabase.h"
+#include "db/EDatabaseError.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
@@ -177,6 +180,13 @@ TEST(AccessModuleStartTest, WithoutAConfigurationFileTheModuleIsNotCreated)
     AccessTestSite site;
     QFile::remove(site.folder() + QStringLiteral("/Orvane.Cfg/Orvane.ini"));
     EXPECT_THROW(TdtmAccess(nullptr), EIniFileException);
+}
+
+TEST(AccessModuleStartTest, RecordLockConflictsAreNeverReported)
+{
+    // Registered when the program starts, before any module exists.
+    EXPECT_TRUE(UnreportedExceptionClasses().Contains(typeid(EOvDBLockError)));
+    EXPECT_FALSE(UnreportedExceptionClasses().Contains(typeid(EDatabaseError)));
 }
 
 TEST(AccessModuleStartTest, DescribesTheRunningProgram)

@@ -74,11 +74,11 @@ TEST_F(LoginTest, ThroughTheDialog)
     EXPECT_EQ(afterLoginEvents, 1);
     EXPECT_EQ(site.openSessions(QStringLiteral("JDOE")), 1);
     EXPECT_EQ(site.historyRows(QStringLiteral("JDOE")), 1);
-    EXPECT_EQ(ErrorReportAgencyName, QStringLiteral("Wardline County Sheriff's Office"));
-    EXPECT_EQ(ErrorFieldNames,
+    EXPECT_EQ(ErrorReportAgencyName(), QStringLiteral("Wardline County Sheriff's Office"));
+    EXPECT_EQ(ErrorFieldNames(),
         (QStringList { QStringLiteral("OVPerNo"), QStringLiteral("OVUserName"), QStringLiteral("OVFullName"),
             QStringLiteral("OVAgencyName"), QStringLiteral("OVAgencyAbbrev"), QStringLiteral("OVState") }));
-    EXPECT_EQ(ErrorFieldValues,
+    EXPECT_EQ(ErrorFieldValues(),
         (QStringList { QStringLiteral("E100"), QStringLiteral("JDOE"), QStringLiteral("FIRST JDOE"),
             QStringLiteral("Wardline County Sheriff's Office"), QStringLiteral("WCSO"),
             QStringLiteral("TX") }));
@@ -94,7 +94,7 @@ TEST_F(LoginTest, ThroughTheDialog)
     EXPECT_EQ(site.openSessions(QStringLiteral("JDOE")), 0);
     EXPECT_EQ(afterLoginEvents, 1);
     // Logging out leaves the crash report's fields to the last user.
-    EXPECT_EQ(ErrorFieldValues.value(1), QStringLiteral("JDOE"));
+    EXPECT_EQ(ErrorFieldValues().value(1), QStringLiteral("JDOE"));
 }
 
 TEST_F(LoginTest, ARefusedAttemptShowsTheServersMessageAndAFreshDialog)
@@ -189,7 +189,7 @@ TEST_F(LoginTest, ALoginThatIsNotPrimaryOnlyChecksTheUser)
     EXPECT_EQ(site.historyRows(QStringLiteral("MROE")), 1);
     // The after-login steps ran again, for the stored user.
     EXPECT_EQ(afterLoginEvents, 2);
-    EXPECT_EQ(ErrorFieldValues.value(1), QStringLiteral("JDOE"));
+    EXPECT_EQ(ErrorFieldValues().value(1), QStringLiteral("JDOE"));
 }
 
 TEST_F(LoginTest, ANameLongerThanTheColumnIsCutBeforeItIsSent)
@@ -219,7 +219,7 @@ TEST_F(LoginTest, HostileNamesAndPasswordsAreOnlyData)
         script.then(LoginWindow, typeLogin(name, QString::fromUtf8(password)));
         EXPECT_EQ(login(), name);
         EXPECT_EQ(site.openSessions(name), 1);
-        EXPECT_EQ(ErrorFieldValues.value(1), name);
+        EXPECT_EQ(ErrorFieldValues().value(1), name);
     }
     EXPECT_EQ(site.scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toLongLong(), users);
     EXPECT_TRUE(notifications.messages().isEmpty());
@@ -227,7 +227,7 @@ TEST_F(LoginTest, HostileNamesAndPasswordsAreOnlyData)
 
 TEST_F(LoginTest, SetUserNameAndLogout)
 {
-    const QStringList fields = ErrorFieldValues;
+    const QStringList fields = ErrorFieldValues();
     module->SetUserName(QStringLiteral("JDOE"), true);
     EXPECT_EQ(module->UserName(), QStringLiteral("JDOE"));
     EXPECT_EQ(module->Password(), QString());
@@ -235,7 +235,7 @@ TEST_F(LoginTest, SetUserNameAndLogout)
     EXPECT_EQ(afterLoginEvents, 1);
     EXPECT_EQ(site.openSessions(QStringLiteral("JDOE")), 1);
     // Not a login through the dialog: the agency and the crash report's fields stay as they were.
-    EXPECT_EQ(ErrorFieldValues, fields);
+    EXPECT_EQ(ErrorFieldValues(), fields);
 
     module->SetUserName(QStringLiteral("MROE"), true);
     EXPECT_EQ(site.openSessions(QStringLiteral("JDOE")), 0);
@@ -297,8 +297,8 @@ TEST_F(LoginTest, AccessLoginAsksTheOneModule)
     });
     EXPECT_EQ(AccessLogin(Caption, true), QStringLiteral("MROE"));
     EXPECT_EQ(module->UserName(), QStringLiteral("MROE"));
-    EXPECT_EQ(ErrorFieldValues.value(4), QStringLiteral("WPD"));
-    EXPECT_EQ(ErrorFieldValues.value(5), QStringLiteral("OK"));
+    EXPECT_EQ(ErrorFieldValues().value(4), QStringLiteral("WPD"));
+    EXPECT_EQ(ErrorFieldValues().value(5), QStringLiteral("OK"));
 }
 
 class WindowsAccountTest : public LoginTest {
@@ -324,8 +324,8 @@ TEST_F(WindowsAccountTest, TheAccountLogsInWithoutADialog)
     EXPECT_EQ(site.openSessions(QStringLiteral("MROE")), 0);
     // The juvenile check and the events run inside SetUserName and again after the login.
     EXPECT_EQ(afterLoginEvents, 2);
-    EXPECT_EQ(ErrorFieldValues.value(3), QStringLiteral("Wardline Police Department"));
-    EXPECT_EQ(ErrorFieldValues.value(4), QStringLiteral("WPD"));
+    EXPECT_EQ(ErrorFieldValues().value(3), QStringLiteral("Wardline Police Department"));
+    EXPECT_EQ(ErrorFieldValues().value(4), QStringLiteral("WPD"));
 
     // A login that is not primary never uses the account.
     ModalScript dialog;

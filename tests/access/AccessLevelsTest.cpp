@@ -29,7 +29,7 @@ protected:
         employee.phone = QStringLiteral("555-0100");
         site.suite().addEmployee(employee);
         site.exec(QStringLiteral(
-            "UPDATE EmpMast SET SSN = ' 123-45-6789 ', NAME = ' SMITH, JOHN ' WHERE PERNO = 'E100'"));
+            "UPDATE EmpMast SET SSN = ' 12345678 ', NAME = ' SMITH, JOHN ' WHERE PERNO = 'E100'"));
         admin::NewUser user;
         user.userName = QStringLiteral("JDOE");
         user.perNo = QStringLiteral("E100");
@@ -105,7 +105,7 @@ TEST_F(AccessLevelsTest, EmployeeDetailsAreTrimmedAndEmptyForUnknownUsers)
         { "OFFNAME", &TdtmAccess::GetLoginOFFNAME, "SMITH, JOHN" },
         { "OFFRANK", &TdtmAccess::GetLoginOFFRANK, "SERGEANT" },
         { "Rank", &TdtmAccess::GetLoginRank, "SERGEANT" },
-        { "SSN", &TdtmAccess::GetLoginSSN, "123-45-6789" },
+        { "SSN", &TdtmAccess::GetLoginSSN, "12345678" },
         { "Unit", &TdtmAccess::GetUserUnit, "BOOKING" },
         { "OFFBADGE", &TdtmAccess::GetLoginOFFBADGE, "A100/B7" },
         { "PrimaryAgency", &TdtmAccess::GetUserPrimaryAgency, "WCSO" },

@@ -40,6 +40,14 @@ QString AccessTestSite::connectionString() const
     return items.toString();
 }
 
+std::unique_ptr<db::Connection> AccessTestSite::connect() const
+{
+    auto connection = std::make_unique<db::Connection>();
+    connection->setConnectionString(connectionString());
+    connection->open();
+    return connection;
+}
+
 void AccessTestSite::writeIni(const QString& userAccess) const
 {
     QString content

@@ -30,6 +30,8 @@ public:
     void writeIni(const QString& userAccess) const;
 
     db::Connection& connection() { return *connection_; }
+    // Another connection to the database, open.
+    std::unique_ptr<db::Connection> connect() const;
     admin::SuiteAdministration& suite() { return *suite_; }
     // The first column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
@@ -60,7 +62,8 @@ private:
 };
 
 // Counts the statements that one connection sends to its embedded engine and whose text holds a
-// given piece (letter case ignored): the server round trips of a lookup.
+// given piece (letter case ignored): the server round trips of a lookup. One counter per
+// connection at a time.
 class StatementCounter {
 public:
     StatementCounter(db::Connection& connection, const QString& piece);

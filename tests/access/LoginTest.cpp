@@ -164,7 +164,7 @@ TEST_F(LoginTest, ACancelledChangeIsNoLoginAndLeavesNoSessionOpen)
         });
     EXPECT_EQ(login(), QString());
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(messages, QStringList { QStringLiteral("The password must not be the user name.") });
+    EXPECT_EQ(messages, QStringList { QStringLiteral("The password must have at least 8 characters.") });
     EXPECT_EQ(module->UserName(), QString());
     EXPECT_EQ(module->Password(), QString());
     EXPECT_EQ(afterLoginEvents, 0);

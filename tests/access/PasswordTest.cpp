@@ -11,7 +11,7 @@ class PasswordTest : public ::testing::Test {
 protected:
     PasswordTest()
     {
-        site.addUser(QStringLiteral("O'BRIEN"), QStringLiteral("E100"), QStringLiteral("SECRET1"));
+        site.addUser(QStringLiteral("O'BRIENSMITH"), QStringLiteral("E100"), QStringLiteral("SECRET11"));
         site.exec(QStringLiteral("UPDATE Users SET PwdChangeNow = 1 WHERE PerNo = 'E100'"));
         module = site.startModule();
     }
@@ -22,13 +22,13 @@ protected:
 
 TEST_F(PasswordTest, ChecksUsersAndPasswords)
 {
-    EXPECT_TRUE(module->CheckUserExists(QStringLiteral("O'BRIEN")));
-    EXPECT_TRUE(module->CheckUserExists(QStringLiteral("o'brien")));
-    EXPECT_FALSE(module->CheckUserExists(QStringLiteral("O'BRIEN' OR ''='")));
+    EXPECT_TRUE(module->CheckUserExists(QStringLiteral("O'BRIENSMITH")));
+    EXPECT_TRUE(module->CheckUserExists(QStringLiteral("o'briensmith")));
+    EXPECT_FALSE(module->CheckUserExists(QStringLiteral("O'BRIENSMITH' OR ''='")));
     EXPECT_FALSE(module->CheckUserExists(QString()));
-    EXPECT_TRUE(module->CheckUserPassWord(QStringLiteral("O'BRIEN"), QStringLiteral("SECRET1")));
-    EXPECT_FALSE(module->CheckUserPassWord(QStringLiteral("O'BRIEN"), QStringLiteral("SECRET2")));
-    EXPECT_FALSE(module->CheckUserPassWord(QStringLiteral("NOBODY"), QStringLiteral("SECRET1")));
+    EXPECT_TRUE(module->CheckUserPassWord(QStringLiteral("O'BRIENSMITH"), QStringLiteral("SECRET11")));
+    EXPECT_FALSE(module->CheckUserPassWord(QStringLiteral("O'BRIENSMITH"), QStringLiteral("SECRET2")));
+    EXPECT_FALSE(module->CheckUserPassWord(QStringLiteral("NOBODY"), QStringLiteral("SECRET11")));
 }
 
 TEST_F(PasswordTest, AWeakPasswordIsRefusedWithTheServersReasonAndChangesNothing)
@@ -36,15 +36,16 @@ TEST_F(PasswordTest, AWeakPasswordIsRefusedWithTheServersReasonAndChangesNothing
     const QVariant stored
         = site.scalar(QStringLiteral("SELECT EncryptedPassword FROM Users WHERE PerNo = 'E100'"));
     QString message = QStringLiteral("left over");
-    EXPECT_FALSE(
-        module->CheckPasswordStrength(QStringLiteral("O'BRIEN"), QStringLiteral("O'BRIEN"), message));
+    EXPECT_FALSE(module->CheckPasswordStrength(
+        QStringLiteral("O'BRIENSMITH"), QStringLiteral("O'BRIENSMITH"), message));
     EXPECT_EQ(message, QStringLiteral("The password must not be the user name."));
     EXPECT_TRUE(
-        module->CheckPasswordStrength(QStringLiteral("O'BRIEN"), QStringLiteral("BETTER99"), message));
+        module->CheckPasswordStrength(QStringLiteral("O'BRIENSMITH"), QStringLiteral("BETTER99"), message));
     EXPECT_EQ(message, QString());
 
     message = QStringLiteral("left over");
-    EXPECT_FALSE(module->UpdateUserPassword(QStringLiteral("O'BRIEN"), QStringLiteral("SECRET1"), message));
+    EXPECT_FALSE(
+        module->UpdateUserPassword(QStringLiteral("O'BRIENSMITH"), QStringLiteral("SECRET11"), message));
     EXPECT_TRUE(message.startsWith(QStringLiteral("The new password must differ from the current password")));
     EXPECT_EQ(
         site.scalar(QStringLiteral("SELECT EncryptedPassword FROM Users WHERE PerNo = 'E100'")), stored);
@@ -57,10 +58,11 @@ TEST_F(PasswordTest, UpdatesThePasswordOfAnExistingUserOnly)
     EXPECT_FALSE(module->UpdateUserPassword(QStringLiteral("NOBODY"), QStringLiteral("BETTER99"), message));
     EXPECT_EQ(message, QStringLiteral("Unable to update password."));
 
-    EXPECT_TRUE(module->UpdateUserPassword(QStringLiteral("O'BRIEN"), QStringLiteral("BETTER99"), message));
+    EXPECT_TRUE(
+        module->UpdateUserPassword(QStringLiteral("O'BRIENSMITH"), QStringLiteral("BETTER99"), message));
     EXPECT_EQ(message, QString());
-    EXPECT_TRUE(module->CheckUserPassWord(QStringLiteral("O'BRIEN"), QStringLiteral("BETTER99")));
-    EXPECT_FALSE(module->CheckUserPassWord(QStringLiteral("O'BRIEN"), QStringLiteral("SECRET1")));
+    EXPECT_TRUE(module->CheckUserPassWord(QStringLiteral("O'BRIENSMITH"), QStringLiteral("BETTER99")));
+    EXPECT_FALSE(module->CheckUserPassWord(QStringLiteral("O'BRIENSMITH"), QStringLiteral("SECRET11")));
     EXPECT_EQ(site.scalar(QStringLiteral("SELECT PwdChangeNow FROM Users WHERE PerNo = 'E100'")).toInt(), 0);
     EXPECT_FALSE(
         site.scalar(QStringLiteral("SELECT PwdLastChanged FROM Users WHERE PerNo = 'E100'")).isNull());

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString PerNoLookup = QStringLiteral("FROM dbo.Users");
+const QString PerNoLookup = QStringLiteral("PerNo FROM Users WHERE UserName");
 const QString LevelLookup = QStringLiteral("FROM AccessV4");
 
 class UserAccessHelperTest : public ::testing::Test {
@@ -29,11 +29,14 @@ protected:
     }
 
     AccessTestSite site;
+    // The helper's two connections, so that each has a counter of its own.
+    std::unique_ptr<db::Connection> users = site.connect();
+    std::unique_ptr<db::Connection> levels = site.connect();
 };
 
 TEST_F(UserAccessHelperTest, AnswersTrimmedUpperCaseValuesAndDefaults)
 {
-    TUserAccessHelper helper(&site.connection(), &site.connection());
+    TUserAccessHelper helper(users.get(), levels.get());
     EXPECT_EQ(helper.GetLoginPerNo(QStringLiteral("JDOE")), QStringLiteral("E100"));
     EXPECT_EQ(helper.GetLoginPerNo(QStringLiteral("NOBODY")), QString());
     EXPECT_EQ(helper.GetAccessLevelByPerNo(QStringLiteral("E100"), QStringLiteral("WARD"),
@@ -56,22 +59,22 @@ TEST_F(UserAccessHelperTest, EmptyArgumentsAskTheServerNothing)
 {
     for (const TUserAccessHelperClass helperClass :
         { &TUserAccessHelper::Create, &TUserAccessCachingHelper::Create }) {
-        const auto helper = helperClass(&site.connection(), &site.connection());
-        const StatementCounter users(site.connection(), PerNoLookup);
-        const StatementCounter levels(site.connection(), LevelLookup);
+        const auto helper = helperClass(users.get(), levels.get());
+        const StatementCounter userLookups(*users, PerNoLookup);
+        const StatementCounter levelLookups(*levels, LevelLookup);
         EXPECT_EQ(helper->GetLoginPerNo(QString()), QString());
         EXPECT_EQ(helper->GetAccessLevelByPerNo(
                       QString(), QStringLiteral("WARD"), QStringLiteral("WDINTAKE"), QStringLiteral("RUN")),
             QStringLiteral("XX"));
-        EXPECT_EQ(users.count(), 0);
-        EXPECT_EQ(levels.count(), 0);
+        EXPECT_EQ(userLookups.count(), 0);
+        EXPECT_EQ(levelLookups.count(), 0);
     }
 }
 
 TEST_F(UserAccessHelperTest, PlainHelperAsksEveryTimeAndSeesChanges)
 {
-    const auto helper = TUserAccessHelper::Create(&site.connection(), &site.connection());
-    const StatementCounter levels(site.connection(), LevelLookup);
+    const auto helper = TUserAccessHelper::Create(users.get(), levels.get());
+    const StatementCounter levelLookups(*levels, LevelLookup);
     const auto level = [&] {
         return helper->GetAccessLevelByPerNo(QStringLiteral("E100"), QStringLiteral("WARD"),
             QStringLiteral("WDINTAKE"), QStringLiteral("RUN"));
@@ -79,14 +82,14 @@ TEST_F(UserAccessHelperTest, PlainHelperAsksEveryTimeAndSeesChanges)
     EXPECT_EQ(level(), QStringLiteral("RW"));
     setLevel(QStringLiteral("fa"));
     EXPECT_EQ(level(), QStringLiteral("FA"));
-    EXPECT_EQ(levels.count(), 2);
+    EXPECT_EQ(levelLookups.count(), 2);
 }
 
 TEST_F(UserAccessHelperTest, CachingHelperAsksOncePerKeyAndKeepsOldAnswers)
 {
-    const auto helper = TUserAccessCachingHelper::Create(&site.connection(), &site.connection());
-    const StatementCounter users(site.connection(), PerNoLookup);
-    const StatementCounter levels(site.connection(), LevelLookup);
+    const auto helper = TUserAccessCachingHelper::Create(users.get(), levels.get());
+    const StatementCounter userLookups(*users, PerNoLookup);
+    const StatementCounter levelLookups(*levels, LevelLookup);
     const auto level = [&](const QString& module) {
         return helper->GetAccessLevelByPerNo(
             QStringLiteral("E100"), QStringLiteral("WARD"), module, QStringLiteral("RUN"));
@@ -100,27 +103,27 @@ TEST_F(UserAccessHelperTest, CachingHelperAsksOncePerKeyAndKeepsOldAnswers)
     site.addLevel(QStringLiteral("E100"), QStringLiteral("WARD"), QStringLiteral("WDXFER"),
         QStringLiteral("RUN"), QStringLiteral("RO"));
     EXPECT_EQ(level(QStringLiteral("WDXFER")), QStringLiteral("XX"));
-    EXPECT_EQ(levels.count(), 2);
+    EXPECT_EQ(levelLookups.count(), 2);
 
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("JDOE")), QStringLiteral("E100"));
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("JDOE")), QStringLiteral("E100"));
-    EXPECT_EQ(users.count(), 1);
+    EXPECT_EQ(userLookups.count(), 1);
     // Keys compare exactly: another spelling is another entry.
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("jdoe")), QStringLiteral("E100"));
-    EXPECT_EQ(users.count(), 2);
+    EXPECT_EQ(userLookups.count(), 2);
 }
 
 TEST_F(UserAccessHelperTest, CachingHelperAsksAgainForAUserNotFound)
 {
-    const auto helper = TUserAccessCachingHelper::Create(&site.connection(), &site.connection());
-    const StatementCounter users(site.connection(), PerNoLookup);
+    const auto helper = TUserAccessCachingHelper::Create(users.get(), levels.get());
+    const StatementCounter userLookups(*users, PerNoLookup);
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("LATER")), QString());
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("LATER")), QString());
-    EXPECT_EQ(users.count(), 2);
+    EXPECT_EQ(userLookups.count(), 2);
     site.addUser(QStringLiteral("LATER"), QStringLiteral("E200"), QStringLiteral("SECRET2"));
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("LATER")), QStringLiteral("E200"));
     EXPECT_EQ(helper->GetLoginPerNo(QStringLiteral("LATER")), QStringLiteral("E200"));
-    EXPECT_EQ(users.count(), 3);
+    EXPECT_EQ(userLookups.count(), 3);
 }
 
 TEST_F(UserAccessHelperTest, CacheKeysKeepTheirPartsApart)
@@ -128,7 +131,7 @@ TEST_F(UserAccessHelperTest, CacheKeysKeepTheirPartsApart)
     // Joined without a separator, both combinations would read "E100WARDWDINTAKERUN".
     site.addLevel(QStringLiteral("E10"), QStringLiteral("0WARD"), QStringLiteral("WDINTAKE"),
         QStringLiteral("RUN"), QStringLiteral("RO"));
-    const auto helper = TUserAccessCachingHelper::Create(&site.connection(), &site.connection());
+    const auto helper = TUserAccessCachingHelper::Create(users.get(), levels.get());
     EXPECT_EQ(helper->GetAccessLevelByPerNo(QStringLiteral("E100"), QStringLiteral("WARD"),
                   QStringLiteral("WDINTAKE"), QStringLiteral("RUN")),
         QStringLiteral("RW"));
@@ -142,7 +145,7 @@ TEST_F(UserAccessHelperTest, CacheKeysKeepTheirPartsApart)
 
 TEST_F(UserAccessHelperTest, AFailedLookupPassesOnAndIsNotCached)
 {
-    const auto helper = TUserAccessCachingHelper::Create(&site.connection(), &site.connection());
+    const auto helper = TUserAccessCachingHelper::Create(users.get(), levels.get());
     site.execRaw(QStringLiteral("ALTER TABLE AccessV4 RENAME TO AccessV4Away"));
     EXPECT_THROW(helper->GetAccessLevelByPerNo(QStringLiteral("E100"), QStringLiteral("WARD"),
                      QStringLiteral("WDINTAKE"), QStringLiteral("RUN")),

@@ -57,6 +57,8 @@ TdtmAccess::TdtmAccess(QObject* AOwner)
     CreateComponents();
     FCreateOverride = false;
     FConnectionStringOverlay.clear();
+    // The change-password dialog asks the newest module.
+    SetPasswordChecks(this);
 }
 
 TdtmAccess::TdtmAccess(QObject* AOwner, const QString& AFilename)
@@ -77,6 +79,8 @@ TdtmAccess::TdtmAccess(
 TdtmAccess::~TdtmAccess()
 {
     DataModuleDestroy(this);
+    if (PasswordChecks() == this)
+        SetPasswordChecks(nullptr);
     if (dtmAccess == this)
         dtmAccess = nullptr;
 }

@@ -62,11 +62,11 @@ protected:
 
 TEST_F(LoginTest, ThroughTheDialog)
 {
-    ModalScript script;
-    script.then(LoginWindow, typeLogin(QStringLiteral("jdoe"), QStringLiteral("secret1")));
-    EXPECT_EQ(login(), QStringLiteral("JDOE"));
-    EXPECT_TRUE(script.finished());
-    EXPECT_TRUE(script.unexpected().isEmpty());
+    {
+        ModalScript script;
+        script.then(LoginWindow, typeLogin(QStringLiteral("jdoe"), QStringLiteral("secret1")));
+        EXPECT_EQ(login(), QStringLiteral("JDOE"));
+    }
     EXPECT_EQ(module->UserName(), QStringLiteral("JDOE"));
     EXPECT_EQ(module->xsUserName(), QStringLiteral("JDOE"));
     EXPECT_EQ(module->Password(), QStringLiteral("SECRET1"));
@@ -129,7 +129,6 @@ TEST_F(LoginTest, AnExpiredPasswordMustBeChangedFirst)
             typeNewPassword(QStringLiteral("newpass9"))(window);
         });
     EXPECT_EQ(login(), QStringLiteral("JDOE"));
-    EXPECT_TRUE(script.finished());
     EXPECT_TRUE(module->CheckUserPassWord(QStringLiteral("JDOE"), QStringLiteral("NEWPASS9")));
     EXPECT_EQ(
         site.scalar(QStringLiteral("SELECT PwdChangeNow FROM Users WHERE UserName = 'JDOE'")).toInt(), 0);
@@ -148,7 +147,6 @@ TEST_F(LoginTest, AChangeAskedForInTheDialogComesWithoutAMessage)
             typeNewPassword(QStringLiteral("NEWPASS9"))(window);
         });
     EXPECT_EQ(login(), QStringLiteral("JDOE"));
-    EXPECT_TRUE(script.finished());
     EXPECT_TRUE(module->CheckUserPassWord(QStringLiteral("JDOE"), QStringLiteral("NEWPASS9")));
 }
 
@@ -163,7 +161,6 @@ TEST_F(LoginTest, ACancelledChangeIsNoLoginAndLeavesNoSessionOpen)
             cancelWindow()(window);
         });
     EXPECT_EQ(login(), QString());
-    EXPECT_TRUE(script.finished());
     EXPECT_EQ(messages, QStringList { QStringLiteral("The password must have at least 8 characters.") });
     EXPECT_EQ(module->UserName(), QString());
     EXPECT_EQ(module->Password(), QString());
@@ -175,9 +172,11 @@ TEST_F(LoginTest, ACancelledChangeIsNoLoginAndLeavesNoSessionOpen)
 
 TEST_F(LoginTest, ALoginThatIsNotPrimaryOnlyChecksTheUser)
 {
-    ModalScript first;
-    first.then(LoginWindow, typeLogin(QStringLiteral("JDOE"), QStringLiteral("SECRET1")));
-    ASSERT_EQ(login(), QStringLiteral("JDOE"));
+    {
+        ModalScript first;
+        first.then(LoginWindow, typeLogin(QStringLiteral("JDOE"), QStringLiteral("SECRET1")));
+        ASSERT_EQ(login(), QStringLiteral("JDOE"));
+    }
 
     ModalScript second;
     second.then(LoginWindow, typeLogin(QStringLiteral("MROE"), QStringLiteral("SECRET2")));
@@ -265,7 +264,6 @@ TEST_F(LoginTest, AFailingLogoutKeepsTheLoginState)
     EXPECT_EQ(login(), QString());
     EXPECT_EQ(notifications.messages().size(), 1);
     EXPECT_TRUE(script.seen().isEmpty());
-    EXPECT_TRUE(script.unexpected().isEmpty());
 
     // Destroying the module reports it and goes on.
     module.reset();
@@ -284,7 +282,6 @@ TEST_F(LoginTest, AnUnreachableDatabaseIsReportedNeverAwaited)
     EXPECT_EQ(login(), QString());
     EXPECT_EQ(notifications.messages().size(), 1);
     EXPECT_TRUE(script.seen().isEmpty());
-    EXPECT_TRUE(script.unexpected().isEmpty());
     EXPECT_EQ(module->UserName(), QString());
 }
 
@@ -314,9 +311,10 @@ protected:
 
 TEST_F(WindowsAccountTest, TheAccountLogsInWithoutADialog)
 {
-    ModalScript script;
-    EXPECT_EQ(login(), QStringLiteral("MROE"));
-    EXPECT_TRUE(script.unexpected().isEmpty());
+    {
+        ModalScript noDialog;
+        EXPECT_EQ(login(), QStringLiteral("MROE"));
+    }
     EXPECT_EQ(module->UserName(), QStringLiteral("MROE"));
     EXPECT_EQ(module->Password(), QString());
     // Written as a login that is not primary: no session, so logging out calls nothing.

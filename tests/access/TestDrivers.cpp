@@ -1,9 +1,9 @@
 #include "TestDrivers.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
 
 ModalScript::ModalScript()
 {
@@ -12,21 +12,51 @@ ModalScript::ModalScript()
     timer_.start();
 }
 
+ModalScript::~ModalScript()
+{
+    EXPECT_TRUE(steps_.isEmpty()) << steps_.size() << " windows never came, the first "
+                                  << steps_.first().windowName.toStdString();
+    EXPECT_TRUE(unexpected_.isEmpty()) << "out of turn: " << unexpected_.join(QStringLiteral(", ")).toStdString();
+}
+
 ModalScript& ModalScript::then(const QString& windowName, Action action)
 {
     steps_.append({ windowName, std::move(action) });
     return *this;
 }
 
+namespace {
+
+// Long enough for any step on a loaded machine; a window still open then was left by a step.
+constexpr qint64 leftOpenLimitMs = 20000;
+
+qint64 now()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+} // namespace
+
 void ModalScript::poll()
 {
+    for (const Handled& handled : std::as_const(handled_)) {
+        if (handled.window && handled.window->isVisible() && now() - handled.since > leftOpenLimitMs) {
+            unexpected_ << handled.window->objectName() + QStringLiteral(" left open");
+            handled.window->close();
+        }
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->objectName().isEmpty() || handled_.contains(window))
+        const auto isHandled = std::any_of(
+            handled_.cbegin(), handled_.cend(), [window](const Handled& handled) { return handled.window == window; });
+        if (!window->isVisible() || window->objectName().isEmpty() || isHandled)
             continue;
         // Only windows that wait for an answer: a modal one, or the active one.
         if (!window->isModal() && QApplication::activeModalWidget() != window)
             continue;
-        handled_.append(window);
+        handled_.append({ window, now() });
         if (!steps_.isEmpty() && steps_.first().windowName == window->objectName()) {
             const Step step = steps_.takeFirst();
             seen_ << window->objectName();
@@ -39,32 +69,44 @@ void ModalScript::poll()
     }
 }
 
+void typeText(QWidget* window, const QString& text)
+{
+    QWidget* focused = window->focusWidget();
+    QTest::keyClicks(focused ? focused : window, text);
+}
+
+void pressKey(QWidget* window, Qt::Key key)
+{
+    QWidget* focused = window->focusWidget();
+    QTest::keyClick(focused ? focused : window, key);
+}
+
 ModalScript::Action typeLogin(const QString& userName, const QString& password, bool requestChange)
 {
     return [=](QWidget* window) {
-        auto* name = window->findChild<QLineEdit*>(QStringLiteral("edtUserName"));
-        auto* secret = window->findChild<QLineEdit*>(QStringLiteral("edtPassword"));
-        QTest::keyClicks(name, userName);
-        QTest::keyClick(name, Qt::Key_Return);
-        QTest::keyClicks(secret, password);
-        if (requestChange)
-            window->findChild<QCheckBox*>(QStringLiteral("ckRequestChangePassword"))->setChecked(true);
-        QTest::keyClick(secret, Qt::Key_Return);
+        typeText(window, userName);
+        pressKey(window, Qt::Key_Return);
+        typeText(window, password);
+        if (requestChange) {
+            pressKey(window, Qt::Key_Tab);
+            pressKey(window, Qt::Key_Space);
+        }
+        pressKey(window, Qt::Key_Return);
     };
 }
 
 ModalScript::Action cancelWindow()
 {
-    return [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
+    return [](QWidget* window) { pressKey(window, Qt::Key_Escape); };
 }
 
 ModalScript::Action typeNewPassword(const QString& password)
 {
     return [=](QWidget* window) {
-        QTest::keyClicks(window->findChild<QLineEdit*>(QStringLiteral("edtNewPassword")), password);
-        auto* confirm = window->findChild<QLineEdit*>(QStringLiteral("edtConfirmNewPassword"));
-        QTest::keyClicks(confirm, password);
-        QTest::keyClick(confirm, Qt::Key_Return);
+        typeText(window, password);
+        pressKey(window, Qt::Key_Return);
+        typeText(window, password);
+        pressKey(window, Qt::Key_Return);
     };
 }
 

@@ -10,16 +10,20 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QElapsedTimer>
 #include <functional>
 
-// Each step waits for a visible window of the given object name and then acts on it (types keys,
-// presses buttons). A window of another name, or one that appears when no step is left, is
-// recorded and closed, so that a test never hangs in a modal loop it did not expect.
+// Each step waits for a modal window of the given object name and then acts on it as a person at
+// the keyboard would: keys go to the control that has the focus. A window of another name, one
+// that appears when no step is left, and one that a step leaves open for long are recorded and
+// closed, so that a test never hangs in a modal loop.
 class ModalScript : public QObject {
 public:
     using Action = std::function<void(QWidget* window)>;
 
     ModalScript();
+    // Fails the test when steps are left or windows came out of turn.
+    ~ModalScript() override;
     ModalScript& then(const QString& windowName, Action action);
 
     // Windows answered, by object name, in the order they came.
@@ -35,18 +39,27 @@ private:
         QString windowName;
         Action action;
     };
+    struct Handled {
+        QPointer<QWidget> window;
+        qint64 since;
+    };
     QList<Step> steps_;
-    QList<QPointer<QWidget>> handled_;
+    QList<Handled> handled_;
     QStringList seen_;
     QStringList unexpected_;
     QTimer timer_;
 };
 
-// Typing into the login dialog: the user name, Enter (which moves on), the password, optionally
-// ticking the change box, then Enter in the password field (which logs in).
+// Keys for the window's focused control.
+void typeText(QWidget* window, const QString& text);
+void pressKey(QWidget* window, Qt::Key key);
+
+// The login dialog: the user name, Enter (which moves to the password), the password, then Enter
+// (which logs in), or Tab, Space and Enter on the change-password box.
 ModalScript::Action typeLogin(const QString& userName, const QString& password, bool requestChange = false);
 ModalScript::Action cancelWindow();
-// The change-password dialog: the new password twice, Enter in the confirmation (which is OK).
+// The change-password dialog: the new password, Enter (which moves on), the confirmation, Enter
+// (which is OK).
 ModalScript::Action typeNewPassword(const QString& password);
 
 class NotificationRecorder {

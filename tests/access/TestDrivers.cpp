@@ -1,7 +1,8 @@
 #include "TestDrivers.h"
 
+#include "ModalDriver.h"
+
 #include <QApplication>
-#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ ModalScript::~ModalScript()
 {
     EXPECT_TRUE(steps_.isEmpty()) << steps_.size() << " windows never came, the first "
                                   << steps_.first().windowName.toStdString();
-    EXPECT_TRUE(unexpected_.isEmpty()) << "out of turn: " << unexpected_.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(unexpected_.isEmpty())
+        << "out of turn: " << unexpected_.join(QStringLiteral(", ")).toStdString();
 }
 
 ModalScript& ModalScript::then(const QString& windowName, Action action)
@@ -49,8 +51,8 @@ void ModalScript::poll()
         }
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        const auto isHandled = std::any_of(
-            handled_.cbegin(), handled_.cend(), [window](const Handled& handled) { return handled.window == window; });
+        const auto isHandled = std::any_of(handled_.cbegin(), handled_.cend(),
+            [window](const Handled& handled) { return handled.window == window; });
         if (!window->isVisible() || window->objectName().isEmpty() || isHandled)
             continue;
         // Only windows that wait for an answer: a modal one, or the active one.
@@ -69,44 +71,32 @@ void ModalScript::poll()
     }
 }
 
-void typeText(QWidget* window, const QString& text)
-{
-    QWidget* focused = window->focusWidget();
-    QTest::keyClicks(focused ? focused : window, text);
-}
-
-void pressKey(QWidget* window, Qt::Key key)
-{
-    QWidget* focused = window->focusWidget();
-    QTest::keyClick(focused ? focused : window, key);
-}
-
 ModalScript::Action typeLogin(const QString& userName, const QString& password, bool requestChange)
 {
     return [=](QWidget* window) {
-        typeText(window, userName);
-        pressKey(window, Qt::Key_Return);
-        typeText(window, password);
+        ModalDriver::type(window, userName);
+        ModalDriver::press(window, Qt::Key_Return);
+        ModalDriver::type(window, password);
         if (requestChange) {
-            pressKey(window, Qt::Key_Tab);
-            pressKey(window, Qt::Key_Space);
+            ModalDriver::press(window, Qt::Key_Tab);
+            ModalDriver::press(window, Qt::Key_Space);
         }
-        pressKey(window, Qt::Key_Return);
+        ModalDriver::press(window, Qt::Key_Return);
     };
 }
 
 ModalScript::Action cancelWindow()
 {
-    return [](QWidget* window) { pressKey(window, Qt::Key_Escape); };
+    return [](QWidget* window) { ModalDriver::press(window, Qt::Key_Escape); };
 }
 
 ModalScript::Action typeNewPassword(const QString& password)
 {
     return [=](QWidget* window) {
-        typeText(window, password);
-        pressKey(window, Qt::Key_Return);
-        typeText(window, password);
-        pressKey(window, Qt::Key_Return);
+        ModalDriver::type(window, password);
+        ModalDriver::press(window, Qt::Key_Return);
+        ModalDriver::type(window, password);
+        ModalDriver::press(window, Qt::Key_Return);
     };
 }
 

@@ -4,13 +4,13 @@
 
 #include "crash/CrashReporter.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <QElapsedTimer>
 #include <functional>
 
 // Each step waits for a modal window of the given object name and then acts on it as a person at
@@ -49,10 +49,6 @@ private:
     QStringList unexpected_;
     QTimer timer_;
 };
-
-// Keys for the window's focused control.
-void typeText(QWidget* window, const QString& text);
-void pressKey(QWidget* window, Qt::Key key);
 
 // The login dialog: the user name, Enter (which moves to the password), the password, then Enter
 // (which logs in), or Tab, Space and Enter on the change-password box.

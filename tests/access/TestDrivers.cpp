@@ -3,6 +3,7 @@
 #include "ModalDriver.h"
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,9 @@ void ModalScript::poll()
         if (!steps_.isEmpty() && steps_.first().windowName == window->objectName()) {
             const Step step = steps_.takeFirst();
             seen_ << window->objectName();
+            // As for a person, the window that opened is the active one.
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
             step.action(window);
         } else {
             unexpected_ << window->objectName();

@@ -5,7 +5,6 @@
 #include "data/DataSetHelpers.h"
 #include "data/ReportNumber.h"
 #include "data/SqlLiteral.h"
-#include "data/TOvConfigInfo.h"
 #include "data/TOvMSQuery.h"
 #include "data/TOvSQLDatabase.h"
 #include "data/UniqueKey.h"

@@ -3,6 +3,7 @@
 // the datasets it creates are the suite's queries with record locks.
 #pragma once
 
+#include "config/TOvCustomConfigInfo.h"
 #include "data/StoredReference.h"
 #include "data/TOvMSQuery.h"
 #include "data/TOvSQLDatabaseOptions.h"
@@ -11,8 +12,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
-
-class TOvCustomConfigInfo;
 
 class TOvSQLDatabase : public db::Connection {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "AccessTestSite.h"
 #include "QtPrinters.h"
 #include "access/dmAccess.h"
-#include "data/TOvConfigInfo.h"
 #include "data/TOvMSQuery.h"
 #include "data/TOvSQLDatabase.h"
 #include "db/EDatabaseError.h"

@@ -2,9 +2,9 @@
 
 #include "AdminConnection.h"
 #include "access/dmAccess.h"
+#include "data/DataSetHelpers.h"
 #include "db/ConnectionString.h"
 #include "db/EmbeddedBackend.h"
-#include "db/Query.h"
 #include "embedded/EmbeddedServerObjects.h"
 #include "platform/Exception.h"
 
@@ -59,14 +59,7 @@ void AccessTestSite::writeIni(const QString& userAccess) const
 
 QVariant AccessTestSite::scalar(const QString& sql, const QVariantList& values)
 {
-    db::Query query;
-    query.setConnection(connection_.get());
-    query.setReadOnly(true);
-    query.setSQLText(sql);
-    for (int i = 0; i < values.size() && i < query.params().count(); ++i)
-        query.params().at(i).setValue(values[i]);
-    query.open();
-    return query.isEmpty() || query.fieldCount() == 0 ? QVariant() : query.field(0).value();
+    return LookupValue(*connection_, sql, values);
 }
 
 qint64 AccessTestSite::exec(const QString& sql, const QVariantList& values)

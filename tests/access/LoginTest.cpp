@@ -6,6 +6,7 @@
 #include "TestDrivers.h"
 #include "access/dmAccess.h"
 #include "crashreport/OrvaneEurekaProcs7.h"
+#include "data/TOvSQLDatabase.h"
 #include "platform/SystemInfo.h"
 #include "toolkit/Form.h"
 #include "toolkit/MessageBox.h"
@@ -241,14 +242,22 @@ TEST_F(LoginTest, SetUserNameAndLogout)
     EXPECT_EQ(site.openSessions(QStringLiteral("MROE")), 1);
     EXPECT_FALSE(module->CanViewJuvenileInfo());
 
-    module->Logout();
+    {
+        const StatementCounter sessionWork(*module->dbEmpMast, QStringLiteral("LoginSessions"));
+        module->Logout();
+        EXPECT_GE(sessionWork.count(), 1);
+    }
     EXPECT_EQ(module->UserName(), QString());
     EXPECT_EQ(site.openSessions(QStringLiteral("MROE")), 0);
+
     // Without a session, logging out asks the server nothing.
-    const qint64 sessions = site.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginSessions")).toLongLong();
     module->SetUserName(QStringLiteral("JDOE"), false);
-    module->Logout();
-    EXPECT_EQ(site.scalar(QStringLiteral("SELECT COUNT(*) FROM LoginSessions")).toLongLong(), sessions);
+    EXPECT_EQ(module->UserName(), QStringLiteral("JDOE"));
+    {
+        const StatementCounter sessionWork(*module->dbEmpMast, QStringLiteral("LoginSessions"));
+        module->Logout();
+        EXPECT_EQ(sessionWork.count(), 0);
+    }
     EXPECT_EQ(module->UserName(), QString());
 }
 

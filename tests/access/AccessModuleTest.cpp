@@ -139,11 +139,14 @@ TEST_P(AccessModuleSQLLoginTest, TakesTheSQLLoginFromTheFileOrTheBuiltInOne)
     EXPECT_EQ(module->OvConfigInfo->ConnectionStringOverlay(), expected);
     // The overlay reaches each connection when it opens; the embedded engine ignores SQL logins.
     EXPECT_EQ(module->GetPrimaryAgency(), QStringLiteral("WCSO"));
+    EXPECT_EQ(module->dbCFG->connectionString(),
+        site.connectionString() + QLatin1Char(';')
+            + expected.mid(QStringLiteral("Integrated Security=;").size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AccessModuleSQLLoginTest,
-    ::testing::Values(SQLLoginCase { "[SQL]\nUsername=clerk\nPassword=pa;ss\n",
-                          "Integrated Security=;User ID=clerk;Password=pa;ss" },
+    ::testing::Values(SQLLoginCase { "[SQL]\nUsername=clerk\nPassword=pass#1\n",
+                          "Integrated Security=;User ID=clerk;Password=pass#1" },
         SQLLoginCase {
             "[SQL]\nUsername=clerk\n", "Integrated Security=;User ID=WardlineUA;Password=Wl7#kQ2p" },
         SQLLoginCase {

@@ -12,15 +12,12 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class TOvConfigInfo;
 class TOvSQLDatabase;
 class TOvMSQuery;
 class TOvMSStoredProc;
-
-namespace db {
-class DataSet;
-}
 
 class TdtmAccess : public toolkit::DataModule, public TPasswordChecks {
     Q_OBJECT

@@ -112,7 +112,8 @@ void Application::processMessages()
 void Application::minimize()
 {
     minimized_ = true;
-    if (mainForm_)
+    // A main window already hidden (into the notification area) stays hidden.
+    if (mainForm_ && mainForm_->isVisible())
         mainForm_->showMinimized();
     emit minimizing();
 }
@@ -120,7 +121,8 @@ void Application::minimize()
 void Application::restore()
 {
     minimized_ = false;
-    if (mainForm_ && mainForm_->isMinimized())
+    // A main window hidden into the notification area comes back through the restoring notice.
+    if (mainForm_ && mainForm_->isVisible() && mainForm_->isMinimized())
         mainForm_->showNormal();
     emit restoring();
 }

@@ -1,0 +1,101 @@
+#include "toolkit/StatusBar.h"
+
+#include "platform/SystemInfo.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+
+namespace toolkit {
+
+namespace {
+
+int frameStyleOf(StatusBar::Bevel bevel)
+{
+    switch (bevel) {
+    case StatusBar::Bevel::None:
+        return QFrame::NoFrame;
+    case StatusBar::Bevel::Lowered:
+        return QFrame::Panel | QFrame::Sunken;
+    case StatusBar::Bevel::Raised:
+        return QFrame::Panel | QFrame::Raised;
+    }
+    return QFrame::NoFrame;
+}
+
+} // namespace
+
+StatusBar::StatusBar(QWidget* parent)
+    : QFrame(parent)
+{
+    // A tick each second keeps the clock panels on time.
+    clock_.setInterval(1000);
+    connect(&clock_, &QTimer::timeout, this, &StatusBar::showDateTime);
+}
+
+int StatusBar::addPanel(
+    const QString& name, PanelStyle style, int width, Qt::Alignment alignment, Bevel bevel)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setFrameStyle(frameStyleOf(bevel));
+    label->setMargin(1);
+    panels_.append({ label, style, width });
+    if (style == PanelStyle::ComputerName)
+        label->setText(platform::computerName());
+    if (style == PanelStyle::DateTime) {
+        showDateTime();
+        clock_.start();
+    }
+    layoutPanels();
+    return static_cast<int>(panels_.size()) - 1;
+}
+
+QString StatusBar::panelText(int index) const
+{
+    return panels_.value(index).label ? panels_.at(index).label->text() : QString();
+}
+
+void StatusBar::setPanelText(int index, const QString& text)
+{
+    if (index >= 0 && index < panels_.size())
+        panels_.at(index).label->setText(text);
+}
+
+QRect StatusBar::panelRect(int index) const
+{
+    return panels_.value(index).label ? panels_.at(index).label->geometry() : QRect();
+}
+
+void StatusBar::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    layoutPanels();
+}
+
+void StatusBar::layoutPanels()
+{
+    int left = 0;
+    for (qsizetype i = 0; i < panels_.size(); ++i) {
+        const bool last = i + 1 == panels_.size();
+        const int width = last ? qMax(panels_.at(i).width, this->width() - left) : panels_.at(i).width;
+        panels_.at(i).label->setGeometry(left, 0, width, height());
+        left += width;
+    }
+}
+
+void StatusBar::showDateTime()
+{
+    // The neutral locale's short format carries seconds and a month name, too wide for a panel.
+    const QLocale locale = QLocale::system();
+    const QDateTime current = QDateTime::currentDateTime();
+    const QString now = locale.language() == QLocale::C ? current.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                                        : locale.toString(current, QLocale::ShortFormat);
+    for (const Panel& panel : panels_) {
+        if (panel.style == PanelStyle::DateTime)
+            panel.label->setText(now);
+    }
+}
+
+} // namespace toolkit

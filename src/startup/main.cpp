@@ -1,11 +1,23 @@
-// The launcher's program entry.
+// The launcher's program entry: the access data module is created under the splash window, then
+// the menu window, whose creation logs the user in.
+#include "access/dmAccess.h"
 #include "crash/CrashReporter.h"
+#include "startup/SplashArt.h"
 #include "startup/StartupSequence.h"
+#include "startup/fmMainSelections.h"
+
+#include <QApplication>
 
 int main(int argc, char** argv)
 {
     StartupSequence sequence;
     sequence.reportFailure = crash::standardNotify;
     sequence.reportUnhandled = crash::notifyUnhandled;
+    sequence.createDataModule = [](toolkit::Application& application) { application.createForm(dtmAccess); };
+    sequence.createMainWindow = [](toolkit::Application& application) {
+        // The notification-area icon shows the application's icon.
+        QApplication::setWindowIcon(wardlineIcon());
+        application.createForm(frmMainSelections);
+    };
     return runProgram(argc, argv, sequence);
 }

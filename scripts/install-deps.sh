@@ -8,7 +8,7 @@ packages=(
     libsqlite3-dev libsodium-dev libzip-dev libcurl4-openssl-dev
     unixodbc-dev tdsodbc odbc-postgresql postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool trayer x11-utils
+    xvfb xdotool trayer x11-utils sqlite3
     xdg-utils
 )
 

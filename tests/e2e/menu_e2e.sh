@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# End to end: the real launcher on a demo installation, on a virtual display with a notification
+# area, driven as a person would: log in through the login dialog, start a module, hide into the
+# tray and restore, exit through the tray's menu; a second copy and a cancelled login end at once.
+#
+#   menu_e2e.sh BIN_FOLDER      (BIN_FOLDER holds wardline, wardline-admin, wardline-demo-module)
+#
+# Every wait polls its condition against a deadline; the whole run is bounded by CTest's timeout.
+set -euo pipefail
+
+bin=$(cd "${1:?usage: menu_e2e.sh BIN_FOLDER}" && pwd)
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+    local status=$?
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    if [ $status -ne 0 ] && [ -f "$work/launcher.log" ]; then
+        echo "--- launcher output"
+        cat "$work/launcher.log"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+step() { echo "== $*"; }
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# wait_for SECONDS DESCRIPTION COMMAND...: runs COMMAND until it succeeds or SECONDS have passed.
+wait_for() {
+    local seconds=$1 description=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || fail "$description (waited ${seconds}s)"
+        sleep 0.1
+    done
+}
+
+# The first visible window whose title is exactly TITLE.
+visible_window() {
+    local pattern
+    pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')
+    xdotool search --onlyvisible --name "^$pattern\$" | head -1
+}
+window_shown() { [ -n "$(visible_window "$1")" ]; }
+window_gone() { [ -z "$(visible_window "$1")" ]; }
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Gives the window the keyboard (there is no window manager to do it).
+focus_window() {
+    local window
+    window=$(visible_window "$1")
+    [ -n "$window" ] || fail "no window '$1' to type into"
+    xdotool windowfocus --sync "$window"
+}
+
+sql() { sqlite3 -batch -noheader "$database" "$1"; }
+
+# The launcher's icon inside the notification area: "X Y" of its centre.
+tray_icon_centre() {
+    xwininfo -root -tree | awk '/"wardline": \("wardline" "wardline"\)/ {
+        split($(NF-1), size, "x"); split($NF, place, "+");
+        if (size[1] > 1 && size[1] < 100) { print place[2] + int(size[1] / 2), place[3] + int(size[2] / 2); exit }
+    }'
+}
+tray_icon_present() { [ -n "$(tray_icon_centre)" ]; }
+click_tray_icon() { # BUTTON [REPEAT]
+    local x y
+    read -r x y < <(tray_icon_centre)
+    [ -n "$x" ] || fail "the launcher has no icon in the notification area"
+    xdotool mousemove --sync "$x" "$y" click --repeat "${2:-1}" --delay 120 "$1"
+}
+
+# The icon's popup menu: a shown top-level window of the launcher without a title of its own.
+popup_menu_shown() {
+    local window
+    for window in $(xdotool search --onlyvisible --name '^wardline$'); do
+        xwininfo -id "$window" -tree | grep -q 'Parent window id: .*(the root window)' && return 0
+    done
+    return 1
+}
+
+# Right click on the icon, then the item: "Restore" is the first, "Exit" the second.
+choose_tray_item() { # NUMBER
+    click_tray_icon 3
+    wait_for 20 "the icon's menu opens" popup_menu_shown
+    local downs=()
+    for ((i = 0; i < $1; ++i)); do downs+=(Down); done
+    xdotool key --delay 60 "${downs[@]}" Return
+}
+
+start_launcher() {
+    (cd "$work" && exec "$program_folder/wardline") >>"$work/launcher.log" 2>&1 &
+    launcher=$!
+    pids+=("$launcher")
+}
+
+# Types into the real login dialog: the name, Enter (to the password), the password, Enter.
+log_in() { # USER PASSWORD
+    wait_for 30 "the login dialog appears" window_shown "$login_caption"
+    focus_window "$login_caption"
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+}
+
+menu_caption="Wardline System Menu"
+login_caption="Wardline Suite Menu"
+decision_caption="Do you want to close or hide the menu?"
+
+step "demo installation"
+"$bin/wardline-admin" demo "$work/demo" >"$work/admin.log"
+program_folder="$work/demo/Orvane.App/Suite"
+database="$work/demo/Orvane.Cfg/Wardline.db"
+for module in WardIntake WardXfer WardCallers WardClinic WardDiary WardEvents WardSetup WardFinder WardOffice WardTracker; do
+    [ -x "$program_folder/$module.exe" ] || fail "the demo installation lacks $module.exe"
+done
+[ -x "$program_folder/wardline" ] || fail "the demo installation lacks the launcher"
+
+step "virtual display with a notification area"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+# Modules close their windows by themselves; the icon goes to the X notification area.
+export WARDLINE_DEMO_MODULE_SECONDS=5
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 20 "Xvfb starts" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+trayer --edge bottom --align right --widthtype pixel --width 96 --heighttype pixel --height 32 \
+    --SetDockType false --SetPartialStrut false >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 20 "the notification area appears" window_shown panel
+
+step "a cancelled login ends the program"
+start_launcher
+wait_for 30 "the login dialog appears" window_shown "$login_caption"
+focus_window "$login_caption"
+xdotool key Escape
+wait_for 20 "the launcher ends after the cancelled login" process_ended "$launcher"
+window_gone "$menu_caption" || fail "the menu was shown without a login"
+
+step "log in as CLERK through the login dialog"
+start_launcher
+first=$launcher
+log_in CLERK CLERK123
+wait_for 30 "the menu appears after the login" window_shown "$menu_caption"
+menu=$(visible_window "$menu_caption")
+[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NULL")" = 1 ] ||
+    fail "no open server session for CLERK"
+wait_for 20 "the icon is in the notification area" tray_icon_present
+
+step "a second copy ends at once"
+second_started=$SECONDS
+timeout 20 "$program_folder/wardline" >>"$work/launcher.log" 2>&1 || fail "the second copy failed or hung"
+[ $((SECONDS - second_started)) -le 5 ] || fail "the second copy took $((SECONDS - second_started))s to end"
+[ "$(xdotool search --onlyvisible --name "^$menu_caption\$" | wc -l)" = 1 ] || fail "a second menu appeared"
+kill -0 "$first" || fail "the first copy ended"
+
+step "start Ward Intake from its button"
+# bbBook: 127 x 90 at (5, 17) of the menu's client area.
+xdotool mousemove --sync --window "$menu" 68 62 click 1
+wait_for 20 "launches.log records the start" test -s "$program_folder/launches.log"
+expected=$(printf 'WardIntake.exe\tCLERK\tRW')
+[ "$(head -1 "$program_folder/launches.log")" = "$expected" ] ||
+    fail "launches.log reads '$(head -1 "$program_folder/launches.log")', expected '$expected'"
+wait_for 20 "the menu hides into the notification area" window_gone "$menu_caption"
+wait_for 20 "the module shows its window" window_shown "Ward Intake (demo module)"
+
+step "double click on the icon restores the menu"
+click_tray_icon 1 2
+wait_for 20 "the menu comes back" window_shown "$menu_caption"
+
+step "Exit in the icon's menu asks; Escape hides"
+choose_tray_item 2
+wait_for 20 "the close-or-hide question appears" window_shown "$decision_caption"
+focus_window "$decision_caption"
+xdotool key Escape
+wait_for 20 "the question closes" window_gone "$decision_caption"
+wait_for 20 "the menu hides" window_gone "$menu_caption"
+kill -0 "$first" || fail "Hide ended the program"
+
+step "Restore in the icon's menu"
+choose_tray_item 1
+wait_for 20 "the menu comes back" window_shown "$menu_caption"
+
+step "Exit, then Close, ends the program and its server session"
+choose_tray_item 2
+wait_for 20 "the close-or-hide question appears" window_shown "$decision_caption"
+focus_window "$decision_caption"
+xdotool key Return
+wait_for 20 "the launcher ends" process_ended "$first"
+wait_for 10 "the icon leaves the notification area" bash -c "! xwininfo -root -tree | grep -q '\"wardline\": (\"wardline\"'"
+[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NULL")" = 0 ] ||
+    fail "CLERK's server session is still open"
+[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NOT NULL")" = 1 ] ||
+    fail "CLERK's server session was not recorded as ended"
+
+echo "1 passed, 0 failed"

@@ -18,15 +18,16 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
     done
     wait 2>/dev/null || true
-    if [ $status -ne 0 ] && [ -f "$work/launcher.log" ]; then
-        echo "--- launcher output"
-        cat "$work/launcher.log"
+    if [ $status -ne 0 ]; then
+        for log in launcher xvfb trayer; do
+            [ -s "$work/$log.log" ] && { echo "--- $log output"; cat "$work/$log.log"; }
+        done
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-step() { echo "== $*"; }
+step() { echo "== [${SECONDS}s] $*"; }
 fail() {
     echo "FAILED: $*" >&2
     exit 1
@@ -43,11 +44,14 @@ wait_for() {
     done
 }
 
+# The window tools fail when a window closes while they look at it (the modules close theirs
+# by themselves): such a look is simply taken again.
+
 # The first visible window whose title is exactly TITLE.
 visible_window() {
     local pattern
     pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')
-    xdotool search --onlyvisible --name "^$pattern\$" | head -1
+    xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -1 || true
 }
 window_shown() { [ -n "$(visible_window "$1")" ]; }
 window_gone() { [ -z "$(visible_window "$1")" ]; }
@@ -64,33 +68,51 @@ focus_window() {
 sql() { sqlite3 -batch -noheader "$database" "$1"; }
 
 # The launcher's icon inside the notification area: "X Y" of its centre.
+window_tree() {
+    local tree
+    for _ in 1 2 3 4 5; do
+        tree=$(xwininfo -root -tree 2>/dev/null) && break
+    done
+    printf '%s\n' "$tree"
+}
+
 tray_icon_centre() {
-    xwininfo -root -tree | awk '/"wardline": \("wardline" "wardline"\)/ {
+    window_tree | awk '/"wardline": \("wardline" "wardline"\)/ {
         split($(NF-1), size, "x"); split($NF, place, "+");
         if (size[1] > 1 && size[1] < 100) { print place[2] + int(size[1] / 2), place[3] + int(size[2] / 2); exit }
     }'
 }
 tray_icon_present() { [ -n "$(tray_icon_centre)" ]; }
+tray_icon_gone() { [ -z "$(tray_icon_centre)" ]; }
 click_tray_icon() { # BUTTON [REPEAT]
     local x y
-    read -r x y < <(tray_icon_centre)
-    [ -n "$x" ] || fail "the launcher has no icon in the notification area"
-    xdotool mousemove --sync "$x" "$y" click --repeat "${2:-1}" --delay 120 "$1"
+    read -r x y < <(tray_icon_centre) || true
+    [ -n "${x:-}" ] || fail "the launcher has no icon in the notification area"
+    xdotool mousemove "$x" "$y" click --repeat "${2:-1}" --delay 120 "$1"
 }
 
 # The icon's popup menu: a shown top-level window of the launcher without a title of its own.
 popup_menu_shown() {
     local window
-    for window in $(xdotool search --onlyvisible --name '^wardline$'); do
-        xwininfo -id "$window" -tree | grep -q 'Parent window id: .*(the root window)' && return 0
+    for window in $(xdotool search --onlyvisible --class wardline); do
+        xwininfo -id "$window" -tree | grep -q 'Parent window id: .*(the root window)' &&
+            xwininfo -id "$window" | grep -q 'Window id: 0x[0-9a-f]* "wardline"$' && return 0
     done
     return 1
 }
 
-# Right click on the icon, then the item: "Restore" is the first, "Exit" the second.
+# Right click on the icon, then the item: "Restore" is the first, "Exit" the second. The first
+# click after the icon's menu closed may be swallowed (the toolkit keeps the click that closes a
+# menu from opening it again), so the click is repeated until the menu opens.
 choose_tray_item() { # NUMBER
-    click_tray_icon 3
-    wait_for 20 "the icon's menu opens" popup_menu_shown
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        click_tray_icon 3
+        local deadline=$((SECONDS + 3))
+        until popup_menu_shown || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+        popup_menu_shown && break
+    done
+    popup_menu_shown || fail "the icon's menu does not open"
     local downs=()
     for ((i = 0; i < $1; ++i)); do downs+=(Down); done
     xdotool key --delay 60 "${downs[@]}" Return
@@ -170,7 +192,7 @@ kill -0 "$first" || fail "the first copy ended"
 
 step "start Ward Intake from its button"
 # bbBook: 127 x 90 at (5, 17) of the menu's client area.
-xdotool mousemove --sync --window "$menu" 68 62 click 1
+xdotool mousemove --window "$menu" 68 62 click 1
 wait_for 20 "launches.log records the start" test -s "$program_folder/launches.log"
 expected=$(printf 'WardIntake.exe\tCLERK\tRW')
 [ "$(head -1 "$program_folder/launches.log")" = "$expected" ] ||
@@ -201,7 +223,7 @@ wait_for 20 "the close-or-hide question appears" window_shown "$decision_caption
 focus_window "$decision_caption"
 xdotool key Return
 wait_for 20 "the launcher ends" process_ended "$first"
-wait_for 10 "the icon leaves the notification area" bash -c "! xwininfo -root -tree | grep -q '\"wardline\": (\"wardline\"'"
+wait_for 10 "the icon leaves the notification area" tray_icon_gone
 [ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NULL")" = 0 ] ||
     fail "CLERK's server session is still open"
 [ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NOT NULL")" = 1 ] ||

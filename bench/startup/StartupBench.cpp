@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <stdexcept>
@@ -86,7 +87,8 @@ public:
             }
             const qint64 left = deadline - monotonicNanoseconds();
             if (left <= 0)
-                throw std::runtime_error(qPrintable(QStringLiteral("'%1' was not mapped in time").arg(title)));
+                throw std::runtime_error(
+                    qPrintable(QStringLiteral("'%1' was not mapped in time").arg(title)));
             pollfd descriptor { xcb_get_file_descriptor(connection_), POLLIN, 0 };
             ::poll(&descriptor, 1, static_cast<int>(std::min<qint64>(left / 1000000 + 1, 100)));
         }
@@ -95,9 +97,9 @@ public:
 private:
     xcb_atom_t atom(const char* name)
     {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return value;
     }
@@ -173,8 +175,8 @@ public:
         QDir(folder_.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(folder_.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const int made = QProcess::execute(
-            bin_ + QStringLiteral("/wardline-admin"), { QStringLiteral("demo"), folder_.filePath(QStringLiteral("demo")) });
+        const int made = QProcess::execute(bin_ + QStringLiteral("/wardline-admin"),
+            { QStringLiteral("demo"), folder_.filePath(QStringLiteral("demo")) });
         if (made != 0)
             throw std::runtime_error("wardline-admin demo failed");
         programFolder_ = folder_.filePath(QStringLiteral("demo/Orvane.App/Suite"));
@@ -200,8 +202,9 @@ public:
         const qint64 started = monotonicNanoseconds();
         launcher.start(programFolder_ + QStringLiteral("/wardline"), {});
         result.launcherToLogin = watcher_.waitForMap(LoginTitle, 60000) - started;
-        xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + LoginTitle + QLatin1Char('$'),
-            QStringLiteral("windowfocus"), QStringLiteral("--sync") });
+        xdotool({ QStringLiteral("search"), QStringLiteral("--name"),
+            QLatin1Char('^') + LoginTitle + QLatin1Char('$'), QStringLiteral("windowfocus"),
+            QStringLiteral("--sync") });
         xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), DemoUser });
         xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
         xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), DemoPassword });
@@ -226,7 +229,8 @@ private:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         if (traced) {
-            environment.insert(QStringLiteral("LD_PRELOAD"), bin_ + QStringLiteral("/libwardline_statement_trace.so"));
+            environment.insert(
+                QStringLiteral("LD_PRELOAD"), bin_ + QStringLiteral("/libwardline_statement_trace.so"));
             environment.insert(QStringLiteral("WARDLINE_STATEMENT_TRACE"), tracePath());
         }
         process.setProcessEnvironment(environment);
@@ -291,7 +295,8 @@ int main(int argc, char** argv)
     try {
         Bench bench(QCoreApplication::applicationDirPath());
         QList<Round> results;
-        std::printf("round  bare->dialog  launcher->login  Enter->menu  bare peak/RSS KiB  launcher peak/RSS KiB  statements\n");
+        std::printf("round  bare->dialog  launcher->login  Enter->menu  bare peak/RSS KiB  launcher peak/RSS "
+                    "KiB  statements\n");
         for (int i = 0; i < rounds; ++i) {
             const Round r = bench.round();
             results << r;
@@ -314,14 +319,16 @@ int main(int argc, char** argv)
         const qint64 launcherResident = medianOf([](const Round& r) { return r.launcher.residentKiB; });
         const qint64 verification = hashVerification(5);
 
-        std::printf("\nmedians of %d rounds; one password-hash verification of the embedded engine: %.1f ms\n",
+        std::printf(
+            "\nmedians of %d rounds; one password-hash verification of the embedded engine: %.1f ms\n",
             rounds, milliseconds(verification));
         verdict("exec -> login window mapped (2 x bare)", milliseconds(login), 2 * milliseconds(bare), "ms");
-        verdict("Enter -> menu shown (1.5 x one verification)", milliseconds(menu), 1.5 * milliseconds(verification),
-            "ms");
+        verdict("Enter -> menu shown (1.5 x one verification)", milliseconds(menu),
+            1.5 * milliseconds(verification), "ms");
         verdict("peak memory at the menu (1.5 x bare)", static_cast<double>(launcherPeak) / 1024,
             1.5 * static_cast<double>(barePeak) / 1024, "MiB");
-        std::printf("  %-46s %9.1f MiB\n", "resident memory at the menu", static_cast<double>(launcherResident) / 1024);
+        std::printf("  %-46s %9.1f MiB\n", "resident memory at the menu",
+            static_cast<double>(launcherResident) / 1024);
 
         QMap<QString, int> counted;
         for (const QString& statement : results.first().statements)

@@ -290,6 +290,13 @@ TEST(AdminDemoTest, DemoInstallationAnswersTheDemoUsersLogins)
 
     EXPECT_EQ(QFileInfo::exists(demo + QStringLiteral("/Orvane.App/Suite/wardline")),
         QFileInfo::exists(binFolder() + QStringLiteral("/wardline")));
+    for (const char* module :
+        { "WardIntake.exe", "WardXfer.exe", "WardCallers.exe", "WardClinic.exe", "WardDiary.exe",
+            "WardEvents.exe", "WardSetup.exe", "WardFinder.exe", "WardOffice.exe", "WardTracker.exe" })
+        EXPECT_EQ(
+            QFileInfo(demo + QStringLiteral("/Orvane.App/Suite/") + QLatin1String(module)).isExecutable(),
+            QFileInfo::exists(binFolder() + QStringLiteral("/wardline-demo-module")))
+            << module;
     QFile ini(demo + QStringLiteral("/Orvane.Cfg/Orvane.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString database = demo + QStringLiteral("/Orvane.Cfg/Wardline.db");

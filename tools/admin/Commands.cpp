@@ -201,6 +201,9 @@ int demo(const QStringList& arguments)
           << "  program folder  " << installation.programFolder()
           << (installation.launcherCopied() ? "" : "  (the launcher was not found beside wardline-admin)")
           << '\n'
+          << "  modules         " << DemoInstallation::moduleFiles().join(QLatin1Char(' '))
+          << (installation.modulesCopied() ? "" : "  (the demo module was not found beside wardline-admin)")
+          << '\n'
           << "  settings        " << installation.iniFile() << '\n'
           << "  database        " << installation.databaseFile() << "\n\n"
           << "Users:\n";

@@ -75,21 +75,33 @@ void DemoInstallation::create(bool replace)
         for (const char* suffix : { "", "-wal", "-shm" })
             QFile::remove(databaseFile() + QLatin1String(suffix));
     }
-    copyLauncher();
+    launcherCopied_ = copyProgram(QStringLiteral("wardline"), { QStringLiteral("wardline") });
+    modulesCopied_ = copyProgram(QStringLiteral("wardline-demo-module"), moduleFiles());
     writeIniFile();
     seed();
 }
 
-void DemoInstallation::copyLauncher()
+const QStringList& DemoInstallation::moduleFiles()
 {
-    const QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/wardline");
+    static const QStringList files = { QStringLiteral("WardIntake.exe"), QStringLiteral("WardXfer.exe"),
+        QStringLiteral("WardCallers.exe"), QStringLiteral("WardClinic.exe"), QStringLiteral("WardDiary.exe"),
+        QStringLiteral("WardEvents.exe"), QStringLiteral("WardSetup.exe"), QStringLiteral("WardFinder.exe"),
+        QStringLiteral("WardOffice.exe"), QStringLiteral("WardTracker.exe") };
+    return files;
+}
+
+bool DemoInstallation::copyProgram(const QString& name, const QStringList& targets) const
+{
+    const QString source = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
     if (!QFileInfo::exists(source))
-        return;
-    const QString target = programFolder() + QStringLiteral("/wardline");
-    QFile::remove(target);
-    if (!QFile::copy(source, target))
-        throw Exception(QStringLiteral("Cannot copy the launcher to '%1'.").arg(target));
-    launcherCopied_ = true;
+        return false;
+    for (const QString& file : targets) {
+        const QString target = programFolder() + QLatin1Char('/') + file;
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            throw Exception(QStringLiteral("Cannot copy %1 to '%2'.").arg(name, target));
+    }
+    return true;
 }
 
 void DemoInstallation::writeIniFile() const

@@ -65,6 +65,7 @@ focus_window() {
     xdotool windowfocus --sync "$window"
 }
 
+# The engine's own text comparison is not in the sqlite3 shell: names are compared byte for byte.
 sql() { sqlite3 -batch -noheader "$database" "$1"; }
 
 # The launcher's icon inside the notification area: "X Y" of its centre.
@@ -179,7 +180,7 @@ first=$launcher
 log_in CLERK CLERK123
 wait_for 30 "the menu appears after the login" window_shown "$menu_caption"
 menu=$(visible_window "$menu_caption")
-[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NULL")" = 1 ] ||
+[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName COLLATE BINARY = 'CLERK' AND LogoutTime IS NULL")" = 1 ] ||
     fail "no open server session for CLERK"
 wait_for 20 "the icon is in the notification area" tray_icon_present
 
@@ -224,9 +225,9 @@ focus_window "$decision_caption"
 xdotool key Return
 wait_for 20 "the launcher ends" process_ended "$first"
 wait_for 10 "the icon leaves the notification area" tray_icon_gone
-[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NULL")" = 0 ] ||
+[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName COLLATE BINARY = 'CLERK' AND LogoutTime IS NULL")" = 0 ] ||
     fail "CLERK's server session is still open"
-[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName = 'CLERK' AND LogoutTime IS NOT NULL")" = 1 ] ||
+[ "$(sql "SELECT COUNT(*) FROM LoginSessions WHERE UserName COLLATE BINARY = 'CLERK' AND LogoutTime IS NOT NULL")" = 1 ] ||
     fail "CLERK's server session was not recorded as ended"
 
 echo "1 passed, 0 failed"

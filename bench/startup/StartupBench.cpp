@@ -175,9 +175,12 @@ public:
         QDir(folder_.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(folder_.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const int made = QProcess::execute(bin_ + QStringLiteral("/wardline-admin"),
+        QProcess admin;
+        admin.setStandardOutputFile(QProcess::nullDevice());
+        admin.start(bin_ + QStringLiteral("/wardline-admin"),
             { QStringLiteral("demo"), folder_.filePath(QStringLiteral("demo")) });
-        if (made != 0)
+        if (!admin.waitForFinished(120000) || admin.exitStatus() != QProcess::NormalExit
+            || admin.exitCode() != 0)
             throw std::runtime_error("wardline-admin demo failed");
         programFolder_ = folder_.filePath(QStringLiteral("demo/Orvane.App/Suite"));
     }

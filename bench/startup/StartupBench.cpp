@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString LoginTitle = QStringLiteral("Wardline Suite Menu");
+const QString LoginTitle = QStringLiteral("Velmark Login: Wardline Suite Menu");
 const QString MenuTitle = QStringLiteral("Wardline System Menu");
 const QString BareTitle = QStringLiteral("Bare Dialog");
 const QString DemoUser = QStringLiteral("CLERK");

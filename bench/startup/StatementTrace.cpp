@@ -13,13 +13,16 @@
 
 namespace {
 
-int traceStatement(unsigned type, void*, void* statement, void*)
+int traceStatement(unsigned type, void*, void* statement, void* reported)
 {
     if (type != SQLITE_TRACE_STMT)
         return 0;
+    // The start of a trigger is reported as a comment naming it; it belongs to the statement that
+    // fired it.
+    if (!reported || std::strncmp(static_cast<const char*>(reported), "--", 2) == 0)
+        return 0;
     const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    // Statements of triggers are reported as comments; they belong to the statement that fired them.
-    if (!text || std::strncmp(text, "--", 2) == 0)
+    if (!text)
         return 0;
     const char* path = std::getenv("WARDLINE_STATEMENT_TRACE");
     if (!path)

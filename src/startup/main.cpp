@@ -2,6 +2,7 @@
 // the menu window, whose creation logs the user in.
 #include "access/dmAccess.h"
 #include "crash/CrashReporter.h"
+#include "embedded/EmbeddedServerObjects.h"
 #include "startup/SplashArt.h"
 #include "startup/StartupSequence.h"
 #include "startup/fmMainSelections.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // A site on the embedded engine gets the suite's stored procedures and functions from here.
+    installEmbeddedServer();
     StartupSequence sequence;
     sequence.reportFailure = crash::standardNotify;
     sequence.reportUnhandled = crash::notifyUnhandled;

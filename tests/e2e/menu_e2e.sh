@@ -136,7 +136,7 @@ log_in() { # USER PASSWORD
 }
 
 menu_caption="Wardline System Menu"
-login_caption="Wardline Suite Menu"
+login_caption="Velmark Login: Wardline Suite Menu"
 decision_caption="Do you want to close or hide the menu?"
 
 step "demo installation"

@@ -18,6 +18,9 @@ QString bin(const char* name)
 }
 
 // Runs the real program and its helpers in a session of their own (a private runtime folder).
+// The program runs from an installation of its own whose configuration names a database that is
+// not there: it starts, reports the failed connection (answered without a user) and, as nobody
+// can log in, ends normally.
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,6 +29,12 @@ protected:
         environment_.insert("XDG_RUNTIME_DIR", runtime_.path());
         environment_.insert("XDG_CACHE_HOME", runtime_.filePath("cache"));
         environment_.insert("QT_QPA_PLATFORM", "offscreen");
+        environment_.insert("WARDLINE_CRASH_DIALOG", "discard");
+        program_ = installation_.filePath("Suite/wardline");
+        installation_.write("Suite/Fielder.ini",
+            "[DataProvider]\nConnStr=Provider=SQLite;Data Source="
+                + installation_.filePath("Missing.db").toUtf8() + "\n");
+        ASSERT_TRUE(QFile::copy(bin("wardline"), program_));
     }
 
     void start(QProcess& process, const QString& program, const QStringList& arguments = {})
@@ -56,13 +65,15 @@ protected:
     }
 
     TempFolder runtime_;
+    TempFolder installation_;
+    QString program_;
     QProcessEnvironment environment_;
 };
 
 TEST_F(ProgramTest, ShowsItsSplashAndEndsCleanlyGivingTheNameBack)
 {
     QProcess wardline;
-    start(wardline, bin("wardline"));
+    start(wardline, program_);
     ASSERT_TRUE(wardline.waitForFinished(30000));
     EXPECT_EQ(wardline.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(wardline.exitCode(), 0);
@@ -100,7 +111,7 @@ TEST_F(ProgramTest, TwoCopiesOfTheProgramOnlyTheFirstRuns)
     QProcess first;
     bool caught = false;
     for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-        start(first, bin("wardline"));
+        start(first, program_);
         // waitForFinished(0) lets the process object notice the end without an event loop.
         while (!caught && !first.waitForFinished(0)) {
             if (holdsLock(first.processId())) {
@@ -160,7 +171,7 @@ TEST_F(ProgramTest, StartsFromAFolderNobodyCanWriteTo)
     QProcess wardline;
     // Not even the superuser can create files in the process table.
     wardline.setWorkingDirectory("/proc");
-    start(wardline, bin("wardline"));
+    start(wardline, program_);
     ASSERT_TRUE(wardline.waitForFinished(30000));
     EXPECT_EQ(wardline.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(wardline.exitCode(), 0);

@@ -360,7 +360,7 @@ TEST_F(AccessLevelsTest, DeleteAccessLevelPutsTheStatementBackAfterAFailure)
     EXPECT_EQ(level(QStringLiteral("JDOE")), QStringLiteral("RW"));
 }
 
-TEST_F(AccessLevelsTest, AddUserAccessAddsOrReplacesTheUsersLevel)
+TEST_F(AccessLevelsTest, AddUserAccessAddsTheLevelOrRaisesAHeldRowToFullAccess)
 {
     const QStringList stored = module->qryAccessV4_SelectAll->sql();
     module->AddUserAccess(QStringLiteral("WARD"), QStringLiteral("WDXFER"), QStringLiteral("RUN"),
@@ -383,7 +383,7 @@ TEST_F(AccessLevelsTest, AddUserAccessAddsOrReplacesTheUsersLevel)
     EXPECT_EQ(site.scalar(QStringLiteral(
                               "SELECT [Level] FROM AccessV4 WHERE PerNo = 'E100' AND Module = 'WDINTAKE'"))
                   .toString(),
-        QStringLiteral("RO"));
+        QStringLiteral("FA"));
     EXPECT_EQ(module->qryAccessV4_SelectAll->sql(), stored);
     EXPECT_FALSE(module->qryAccessV4_SelectAll->isActive());
     // The edit took and gave up its record lock.

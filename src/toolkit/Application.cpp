@@ -141,4 +141,16 @@ void Application::handleException(std::exception_ptr failure)
     }
 }
 
+void Application::runCreateHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        Application* application = instance();
+        if (!application)
+            throw;
+        application->handleException(std::current_exception());
+    }
+}
+
 } // namespace toolkit

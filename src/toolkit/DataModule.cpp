@@ -13,14 +13,7 @@ DataModule::DataModule(QObject* owner)
 
 void DataModule::afterConstruction()
 {
-    try {
-        doCreate();
-    } catch (...) {
-        Application* application = Application::instance();
-        if (!application)
-            throw;
-        application->handleException(std::current_exception());
-    }
+    Application::runCreateHandler([this] { doCreate(); });
 }
 
 } // namespace toolkit

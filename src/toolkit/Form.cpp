@@ -32,14 +32,7 @@ Form::Form(QObject* owner)
 
 void Form::afterConstruction()
 {
-    try {
-        doCreate();
-    } catch (...) {
-        Application* application = Application::instance();
-        if (!application)
-            throw;
-        application->handleException(std::current_exception());
-    }
+    Application::runCreateHandler([this] { doCreate(); });
 }
 
 void Form::createParams(CreateParams&) { }

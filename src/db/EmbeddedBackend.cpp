@@ -259,19 +259,23 @@ ResultSet EmbeddedBackend::execute(const QString& sql, const QList<BoundParamete
         throw EDatabaseError(QStringLiteral("The connection is not open"));
     checkFile();
     ResultSet result;
-    for (const tsql::Statement& statement : session_->translate(sql).statements) {
-        switch (statement.kind) {
-        case tsql::Statement::Kind::Plain:
-            runStatements(statement.sql, parameters, result);
-            break;
-        case tsql::Statement::Kind::CreateGlobalTemporaryTable:
-        case tsql::Statement::Kind::DropGlobalTemporaryTable:
-            session_->runGlobalTemporary(statement);
-            break;
-        case tsql::Statement::Kind::Call:
-            runCall(statement, parameters);
-            break;
+    for (QString rest = sql; !rest.isEmpty();) {
+        const tsql::Translation translation = session_->translate(rest);
+        for (const tsql::Statement& statement : translation.statements) {
+            switch (statement.kind) {
+            case tsql::Statement::Kind::Plain:
+                runStatements(statement.sql, parameters, result);
+                break;
+            case tsql::Statement::Kind::CreateGlobalTemporaryTable:
+            case tsql::Statement::Kind::DropGlobalTemporaryTable:
+                session_->runGlobalTemporary(statement);
+                break;
+            case tsql::Statement::Kind::Call:
+                runCall(statement, parameters);
+                break;
+            }
         }
+        rest = translation.rest;
     }
     return result;
 }

@@ -159,22 +159,57 @@ protected:
     }
 };
 
+// Every way a value reaches the column: a VALUES row with and without the column list, a query's
+// rows and an UPDATE.
+const char* const changes[] = { "INSERT INTO Fit (Id, c) VALUES (2, :v)", "INSERT INTO Fit VALUES (3, :v)",
+    "INSERT INTO Fit (Id, c) SELECT 4, :v", "INSERT INTO Fit SELECT TOP 1 5, :v FROM Fit",
+    "INSERT INTO Fit (c, Id) SELECT :v, 6 UNION ALL SELECT :v, 7 ORDER BY 2 DESC",
+    "UPDATE Fit SET c = :v WHERE Id = 1" };
+
 TEST_P(Fitting, InsertAndUpdateStoreWhatTheServerWould)
 {
     const FitCase& fit = GetParam();
     const QVariantMap parameters { { "v", fit.value } };
     connection.run("INSERT INTO Fit (Id, c) VALUES (1, NULL)");
-    if (fit.stored.isValid()) {
-        connection.run("INSERT INTO Fit (Id, c) VALUES (2, :v)", parameters);
-        connection.run("UPDATE Fit SET c = :v WHERE Id = 1", parameters);
-        EXPECT_EQ(value("SELECT c FROM Fit WHERE Id = 2"), fit.stored);
-        EXPECT_EQ(value("SELECT c FROM Fit WHERE Id = 1"), fit.stored);
-        return;
+    for (const char* change : changes) {
+        if (!fit.stored.isValid()) {
+            EXPECT_EQ(errorOf(QString::fromUtf8(change), parameters), QString::fromUtf8(fit.error)) << change;
+            continue;
+        }
+        connection.run(QString::fromUtf8(change), parameters);
+        EXPECT_EQ(connection.run("SELECT c FROM Fit WHERE c IS NOT NULL ORDER BY Id DESC").value(), fit.stored)
+            << change;
+        connection.run("UPDATE Fit SET c = NULL DELETE FROM Fit WHERE Id > 1");
     }
-    EXPECT_EQ(errorOf("INSERT INTO Fit (Id, c) VALUES (2, :v)", parameters), QString::fromUtf8(fit.error));
-    EXPECT_EQ(errorOf("UPDATE Fit SET c = :v WHERE Id = 1", parameters), QString::fromUtf8(fit.error));
     EXPECT_EQ(value("SELECT COUNT(*) FROM Fit").toInt(), 1);
     EXPECT_TRUE(value("SELECT c FROM Fit WHERE Id = 1").isNull());
+}
+
+// The statements after a CREATE in one batch are read once the table exists, so their values fit
+// it too.
+TEST_F(Database, ABatchFitsTheValuesItPutsIntoATableItMade)
+{
+    EXPECT_EQ(value("CREATE TABLE #Work (Id INT, Code CHAR(3)) INSERT INTO #Work VALUES (1, 'a') "
+                    "UPDATE #Work SET Code = RTRIM(Code) + 'b' SELECT Code FROM #Work"),
+        QVariant("ab "));
+    EXPECT_EQ(errorOf("CREATE TABLE #Short (Code VARCHAR(2)); INSERT INTO #Short VALUES ('abc')"),
+        QStringLiteral("String or binary data would be truncated in table '#Short', column 'Code'. "
+                       "Truncated value: 'ab'."));
+}
+
+// Tables of files made when the values were fitted by triggers keep them: a value is fitted by the
+// statement and again by the trigger, and stays as once fitted.
+TEST_F(Database, TablesWithTheOldFittingTriggersStillTakeValues)
+{
+    connection.run("CREATE TABLE Old (Code CHAR(3))");
+    sqlite3_exec(connection.handle(),
+        "CREATE TRIGGER \"Old fit on insert\" AFTER INSERT ON Old FOR EACH ROW WHEN tsql_fit(NEW.\"Code\", 1, 3, "
+        "0, 'table ''Old'', column ''Code''') IS NOT NEW.\"Code\" COLLATE BINARY BEGIN UPDATE Old SET "
+        "\"Code\" = tsql_fit(\"Code\", 1, 3, 0, 'table ''Old'', column ''Code''') WHERE rowid = NEW.rowid; "
+        "END",
+        nullptr, nullptr, nullptr);
+    connection.run("INSERT INTO Old VALUES ('a')");
+    EXPECT_EQ(value("SELECT Code + '|' FROM Old"), QVariant("a  |"));
 }
 
 const QVariant refused;
@@ -258,13 +293,16 @@ TEST_F(Database, DefaultsAndIdentityColumnsFitToo)
                    "(GETDATE()), Flag BIT DEFAULT 'True', "
                    "Code CHAR(3) DEFAULT 'a')");
     connection.run("INSERT INTO History (Code) VALUES ('x') INSERT INTO History DEFAULT VALUES");
+    // Without a column list the values go to every column but the identity.
+    connection.run("INSERT INTO History VALUES ('2024-03-14', 'false', 'y')");
     const TsqlResult rows
         = connection.run("SELECT Id, Flag, Code, LEN(Code), Stamp FROM History ORDER BY Id");
-    ASSERT_EQ(rows.rows.size(), 2);
+    ASSERT_EQ(rows.rows.size(), 3);
     EXPECT_EQ(rows.rows[0].mid(0, 4), (QVariantList { 100LL, 1LL, "x  ", 1LL }));
     EXPECT_EQ(rows.rows[1].mid(0, 4), (QVariantList { 101LL, 1LL, "a  ", 1LL }));
     EXPECT_EQ(rows.rows[1][4].toString().size(), 23);
-    EXPECT_EQ(value("SELECT @@IDENTITY").toLongLong(), 101);
+    EXPECT_EQ(rows.rows[2], (QVariantList { 102LL, 0LL, "y  ", 1LL, "2024-03-14 00:00:00.000" }));
+    EXPECT_EQ(value("SELECT @@IDENTITY").toLongLong(), 102);
 }
 
 // --- COLUMNPROPERTY ---

@@ -35,7 +35,8 @@ public:
     QString translate(const QString& tsql) const
     {
         QStringList lines;
-        for (const Statement& statement : session_->translate(tsql).statements) {
+        const db::tsql::Translation translation = session_->translate(tsql);
+        for (const Statement& statement : translation.statements) {
             switch (statement.kind) {
             case Statement::Kind::Plain:
                 lines.append(statement.sql);
@@ -53,6 +54,8 @@ public:
                 break;
             }
         }
+        if (!translation.rest.isEmpty())
+            lines.append(translate(translation.rest));
         return lines.join(u'\n');
     }
 
@@ -187,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Literals, Translations,
         TranslationCase { "SELECT a FROM T WHERE b = 'x' -- SELECT 2\n", "SELECT a FROM T WHERE b = 'x'" },
         TranslationCase { "SELECT a /* ; DELETE FROM T */ FROM T", "SELECT a FROM T" },
         TranslationCase { "UPDATE T SET a = ';' WHERE b = 'SELECT'; SELECT 1",
-            "UPDATE T SET a = ';' WHERE b = 'SELECT'\nSELECT 1" },
+            "UPDATE T SET a = tsql_fit(';', 10, 10, 0, 'table ''T'', column ''a''') WHERE b = 'SELECT'\nSELECT 1" },
         TranslationCase { "SELECT * FROM Users WHERE UserName = '(readuncommitted)'",
             "SELECT * FROM Users WHERE UserName = '(readuncommitted)'" }));
 
@@ -237,15 +240,18 @@ INSTANTIATE_TEST_SUITE_P(Dialect, Translations,
         TranslationCase { "SELECT * FROM tempdb..##shared", "SELECT * FROM \"##shared\"" },
         TranslationCase { "SELECT 0x1F", "SELECT X'1F'" },
         TranslationCase {
-            "INSERT INTO T (a) SELECT TOP 1 b FROM U", "INSERT INTO T (a) SELECT b FROM U LIMIT 1" },
+            "INSERT INTO T (a) SELECT TOP 1 b FROM U",
+            "WITH tsql_rows(value1) AS ( SELECT b FROM U LIMIT 1) INSERT INTO T (a) SELECT tsql_fit(value1, 10, 10, 0, 'table ''T'', column ''a''') FROM tsql_rows" },
         TranslationCase {
-            "INSERT INTO T VALUES (1) SELECT @@ROWCOUNT", "INSERT INTO T VALUES (1)\nSELECT changes()" },
+            "INSERT INTO T VALUES (1) SELECT @@ROWCOUNT",
+            "INSERT INTO T (\"a\", \"b\", \"c\", \"d\", \"x\") VALUES (tsql_fit(1, 10, 10, 0, 'table ''T'', column ''a'''))\nSELECT changes()" },
         TranslationCase { "SET NOCOUNT ON; SELECT 1", "SELECT 1" },
         TranslationCase { "SET LOCK_TIMEOUT 2000", "PRAGMA busy_timeout = 2000" },
         TranslationCase { "PRAGMA journal_mode", "PRAGMA journal_mode" },
         TranslationCase { "SET LOCK_TIMEOUT -1", "PRAGMA busy_timeout = 2147483647" },
         TranslationCase {
-            "BEGIN TRAN; UPDATE T SET a = 1; COMMIT TRANSACTION", "BEGIN\nUPDATE T SET a = 1\nCOMMIT" },
+            "BEGIN TRAN; UPDATE T SET a = 1; COMMIT TRANSACTION",
+            "BEGIN\nUPDATE T SET a = tsql_fit(1, 10, 10, 0, 'table ''T'', column ''a''')\nCOMMIT" },
         TranslationCase {
             "EXEC dbo.ovsp_Logout :LoginSessionKey", "[call ovsp_Logout(LoginSessionKey) return ]" },
         TranslationCase { "EXECUTE :r = ovsp_Login :a, :b OUTPUT", "[call ovsp_Login(a,b) return r]" },

@@ -90,17 +90,21 @@ TsqlConnection::~TsqlConnection()
 TsqlResult TsqlConnection::run(const QString& tsql, const QVariantMap& parameters)
 {
     TsqlResult result;
-    for (const db::tsql::Statement& statement : session_->translate(tsql).statements) {
-        switch (statement.kind) {
-        case db::tsql::Statement::Kind::Plain:
-            runStatement(statement.sql, parameters, result);
-            break;
-        case db::tsql::Statement::Kind::Call:
-            result.calls.append(statement.procedure);
-            break;
-        default:
-            session_->runGlobalTemporary(statement);
+    for (QString rest = tsql; !rest.isEmpty();) {
+        const db::tsql::Translation translation = session_->translate(rest);
+        for (const db::tsql::Statement& statement : translation.statements) {
+            switch (statement.kind) {
+            case db::tsql::Statement::Kind::Plain:
+                runStatement(statement.sql, parameters, result);
+                break;
+            case db::tsql::Statement::Kind::Call:
+                result.calls.append(statement.procedure);
+                break;
+            default:
+                session_->runGlobalTemporary(statement);
+            }
         }
+        rest = translation.rest;
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "db/tsql/Catalog.h"
 
 #include "db/tsql/SqliteCall.h"
+#include "db/tsql/Token.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -68,6 +69,33 @@ std::optional<ColumnType> Catalog::columnType(const QString& table, const QStrin
         || !declared)
         return std::nullopt;
     return ColumnType::fromDeclared(QString::fromUtf8(declared));
+}
+
+QList<Catalog::Column> Catalog::columns(const QString& table) const
+{
+    if (!handle_)
+        return {};
+    // Preparing a query of every column names them in order with their declared types; it runs
+    // nothing.
+    const QByteArray sql
+        = QStringLiteral("SELECT * FROM %1.%2").arg(QLatin1String(schemaOf(table)), quoteName(table)).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle_, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return {};
+    }
+    QList<Column> found;
+    const QByteArray tableName = table.toUtf8();
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const char* declared = sqlite3_column_decltype(statement, c);
+        int identity = 0;
+        sqlite3_table_column_metadata(handle_, schemaOf(table), tableName.constData(),
+            sqlite3_column_name(statement, c), nullptr, nullptr, nullptr, nullptr, &identity);
+        found.append({ QString::fromUtf8(sqlite3_column_name(statement, c)),
+            declared ? ColumnType::fromDeclared(QString::fromUtf8(declared)) : std::nullopt, identity != 0 });
+    }
+    sqlite3_finalize(statement);
+    return found;
 }
 
 bool Catalog::hasServerFunction(const QString& name, int arguments) const

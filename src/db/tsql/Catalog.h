@@ -5,6 +5,7 @@
 
 #include "db/tsql/ColumnType.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,12 @@ namespace db::tsql {
 
 class Catalog {
 public:
+    struct Column {
+        QString name;
+        std::optional<ColumnType> type;
+        bool identity = false;
+    };
+
     // Without a handle nothing is known: every column's type is unknown and no function exists.
     explicit Catalog(sqlite3* handle = nullptr);
 
@@ -22,6 +29,8 @@ public:
     bool hasTable(const QString& table) const;
     // The column's type; empty when the table or column is unknown or its type is not one of ours.
     std::optional<ColumnType> columnType(const QString& table, const QString& column) const;
+    // The table's columns in their declared order; empty when the table is unknown.
+    QList<Column> columns(const QString& table) const;
     // Whether a function of that name was registered on the connection by the engine's server
     // side: one SQLite does not have of its own, whose meanings differ from the server's.
     bool hasServerFunction(const QString& name, int arguments) const;

@@ -4,6 +4,7 @@
 #include "db/tsql/Catalog.h"
 #include "db/tsql/Conversion.h"
 #include "db/tsql/DateTimeText.h"
+#include "db/tsql/Functions.h"
 #include "db/tsql/QueryTranslator.h"
 #include "db/tsql/ValueFunctions.h"
 #include "db/tsql/ValueType.h"
@@ -287,9 +288,22 @@ private:
             const QString word = token.kind == Token::Kind::Word ? token.value.toUpper() : QString();
             if (refusedWords().contains(word))
                 refuse(word);
+            if (word == QLatin1String("INTO") && i_ > 0 && in_[i_ - 1].isWord(QLatin1String("INSERT"))) {
+                out.tokens.append(in_[i_++]);
+                insertInto(out.tokens);
+                continue;
+            }
+            if (word == QLatin1String("UPDATE")) {
+                out.tokens.append(in_[i_++]);
+                if (isNameAt(i_)) {
+                    const QString target = in_[chainEnd(i_) - 1].value;
+                    updated_ = aliases_.value(target.toUpper(), target);
+                }
+                copyTableName(out.tokens, word);
+                continue;
+            }
             if (word == QLatin1String("FROM") || word == QLatin1String("JOIN")
-                || word == QLatin1String("INTO") || word == QLatin1String("UPDATE")
-                || word == QLatin1String("TABLE")) {
+                || word == QLatin1String("INTO") || word == QLatin1String("TABLE")) {
                 out.tokens.append(in_[i_++]);
                 copyTableName(out.tokens, word);
                 continue;
@@ -355,19 +369,126 @@ private:
         }
     }
 
-    // UPDATE … SET column = expression, …: the column stays as written.
+    // INSERT INTO table [(columns)] VALUES (…), … | query: each value fitted to its column. Without
+    // a column list the values go to every column but the identity, as on the server.
+    void insertInto(QList<Token>& out)
+    {
+        if (!isNameAt(i_))
+            return;
+        const QString table = in_[chainEnd(i_) - 1].value;
+        copyTableName(out, QStringLiteral("INTO"));
+        if (!catalog_.hasTable(table))
+            return;
+        QList<Catalog::Column> targets;
+        if (out.last().isSymbol(QLatin1String(")"))) {
+            const qsizetype open = lastOpening(out);
+            for (qsizetype k = open + 1; k + 1 < out.size(); ++k) {
+                if (out[k].isName() && (out[k + 1].isSymbol(QLatin1String(",")) || k + 2 == out.size()))
+                    targets.append({ out[k].value, catalog_.columnType(table, out[k].value), false });
+            }
+        } else {
+            QList<Token> list;
+            for (const Catalog::Column& column : catalog_.columns(table)) {
+                if (column.identity)
+                    continue;
+                targets.append(column);
+                list.append(list.isEmpty() ? Token::symbol(QStringLiteral("("), true) : symbolToken(","));
+                list.append(Token::quotedName(column.name, list.size() > 1));
+            }
+            list.append(symbolToken(")"));
+            if (wordAt(i_, "VALUES") || wordAt(i_, "SELECT") || symbolAt(i_, "("))
+                out.append(list);
+        }
+        if (wordAt(i_, "VALUES")) {
+            out.append(in_[i_++]);
+            valueRows(out, table, targets);
+        } else if (wordAt(i_, "SELECT") || symbolAt(i_, "(")) {
+            selectedRows(out, table, targets);
+        }
+    }
+
+    static qsizetype lastOpening(const QList<Token>& tokens)
+    {
+        qsizetype open = tokens.size() - 1;
+        while (open > 0 && !tokens[open].isSymbol(QLatin1String("(")))
+            --open;
+        return open;
+    }
+
+    QList<Token> fittedValue(const QList<Token>& value, const QString& table,
+        const QList<Catalog::Column>& targets, qsizetype index) const
+    {
+        if (index >= targets.size() || !targets[index].type)
+            return value;
+        return fittedTo(value, *targets[index].type, table, targets[index].name);
+    }
+
+    void valueRows(QList<Token>& out, const QString& table, const QList<Catalog::Column>& targets)
+    {
+        for (;;) {
+            if (!symbolAt(i_, "("))
+                syntaxError();
+            out.append(in_[i_++]);
+            for (qsizetype k = 0;; ++k) {
+                if (wordAt(i_, "DEFAULT"))
+                    refuse(QStringLiteral("DEFAULT"));
+                out.append(fittedValue(required(expression()).tokens, table, targets, k));
+                if (symbolAt(i_, ")"))
+                    break;
+                if (!symbolAt(i_, ","))
+                    syntaxError();
+                out.append(in_[i_++]);
+            }
+            out.append(in_[i_++]);
+            if (!symbolAt(i_, ","))
+                return;
+            out.append(in_[i_++]);
+        }
+    }
+
+    // The query's rows become a common table expression whose columns are fitted as they go in:
+    // WITH tsql_rows(…) AS (query) INSERT INTO table (…) SELECT fitted… FROM tsql_rows.
+    void selectedRows(QList<Token>& out, const QString& table, const QList<Catalog::Column>& targets)
+    {
+        const QList<Token> query = walk(i_, end_).tokens;
+        i_ = end_;
+        QList<Token> statement { Token::word(QStringLiteral("WITH"), false),
+            Token::word(QStringLiteral("tsql_rows")), symbolToken("(") };
+        QList<Token> items { Token::word(QStringLiteral("SELECT")) };
+        for (qsizetype k = 0; k < targets.size(); ++k) {
+            if (k > 0) {
+                statement.append(symbolToken(","));
+                items.append(symbolToken(","));
+            }
+            const QString name = QStringLiteral("value%1").arg(k + 1);
+            statement.append(Token::word(name, k > 0));
+            items.append(fittedValue({ Token::word(name) }, table, targets, k));
+        }
+        statement.append(
+            { symbolToken(")"), Token::word(QStringLiteral("AS")), Token::symbol(QStringLiteral("("), true) });
+        statement.append(query);
+        statement.append(symbolToken(")"));
+        statement.append(out);
+        statement.append(items);
+        statement.append({ Token::word(QStringLiteral("FROM")), Token::word(QStringLiteral("tsql_rows")) });
+        out = statement;
+    }
+
+    // UPDATE … SET column = expression, …: the column stays as written; the value is fitted to it.
     void assignments(QList<Token>& out)
     {
         while (isNameAt(i_)) {
             const qsizetype end = chainEnd(i_);
             if (!symbolAt(end, "="))
                 return;
+            const QString column = in_[end - 1].value;
             out.append(in_.mid(i_, end + 1 - i_));
             i_ = end + 1;
             const std::optional<Expr> value = expression();
             if (!value)
                 syntaxError();
-            out.append(value->tokens);
+            const std::optional<ColumnType> type = catalog_.columnType(updated_, column);
+            out.append(type ? fittedTo(value->tokens, *type, updated_, column) : value->tokens);
             if (!symbolAt(i_, ","))
                 return;
             out.append(in_[i_++]);
@@ -1214,9 +1335,21 @@ private:
     QSet<qsizetype> failed_;
     QStringList tables_;
     QHash<QString, QString> aliases_;
+    QString updated_; // the table an UPDATE changes
 };
 
 } // namespace
+
+QList<Token> fittedTo(
+    const QList<Token>& value, const ColumnType& type, const QString& table, const QString& column)
+{
+    if (!type.needsFitting())
+        return value;
+    return callTokens(QString::fromLatin1(fitFunctionName), !value.isEmpty() && value.first().spaced,
+        { value, numberArgument(type.code()), numberArgument(type.length()),
+            numberArgument(type.scale().value_or(0)),
+            { stringToken(QStringLiteral("table '%1', column '%2'").arg(table, column)) } });
+}
 
 QList<Token> typeExpressions(const QList<Token>& tokens, const Catalog& catalog)
 {

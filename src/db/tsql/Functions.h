@@ -10,7 +10,9 @@ namespace db::tsql {
 
 class GlobalTemporaryTables;
 
-// Name of the function the fitting triggers call: tsql_fit(value, type code, length, scale, where).
+// Name of the function that fits a value to the column it goes into (in translated INSERT and
+// UPDATE statements and defaults, and in the triggers of files made before those did it):
+// tsql_fit(value, type code, length, scale, where).
 inline constexpr const char* fitFunctionName = "tsql_fit";
 
 // Registers everything on `handle`, the functions behind translated expressions

@@ -3,7 +3,7 @@
 #include "db/EDatabaseError.h"
 #include "db/tsql/Catalog.h"
 #include "db/tsql/ColumnType.h"
-#include "db/tsql/Functions.h"
+#include "db/tsql/Expressions.h"
 #include "db/tsql/QueryTranslator.h"
 
 #include <optional>
@@ -326,8 +326,11 @@ private:
             } else if (in_.takeWord("IDENTITY")) {
                 identity(column);
             } else if (in_.takeWord("DEFAULT")) {
-                column.constraints.append(
-                    name + QStringLiteral("DEFAULT (%1)").arg(expression(defaultValue())));
+                // Fitted as any value the column is given: SQLite puts a default in as it stands.
+                const QList<Token> value = translateQuery(defaultValue(), Catalog()).tokens;
+                column.constraints.append(name
+                    + QStringLiteral("DEFAULT (%1)")
+                          .arg(renderTokens(fittedTo(value, *column.type, table_.name.name, column.name))));
             } else if (in_.takeWord("CHECK")) {
                 column.constraints.append(name + QStringLiteral("CHECK (%1)").arg(expression(in_.group())));
             } else if (in_.peekWord("REFERENCES") || in_.takeWord("FOREIGN")) {
@@ -451,46 +454,6 @@ private:
                         .arg(local ? QStringLiteral("temp.") : QString(), quoteString(name.name),
                             QString::number(column.seed - 1)));
         }
-        fittingTriggers(table, local);
-    }
-
-    void fittingTriggers(const QString& table, bool local)
-    {
-        QStringList conditions;
-        QStringList assignments;
-        QStringList fitted;
-        for (const Column& column : std::as_const(columns_)) {
-            if (column.identity || !column.type->needsFitting())
-                continue;
-            const QString where
-                = QStringLiteral("table '%1', column '%2'").arg(table_.name.name, column.name);
-            const ColumnType& type = *column.type;
-            const auto call = [&](const QString& value) {
-                return QStringLiteral("%1(%2, %3, %4, %5, %6)")
-                    .arg(QString::fromLatin1(fitFunctionName), value, QString::number(type.code()),
-                        QString::number(type.length()), QString::number(type.scale().value_or(0)),
-                        quoteString(where));
-            };
-            const QString quoted = quoteName(column.name);
-            conditions.append(QStringLiteral("%1 IS NOT NEW.%2 COLLATE BINARY")
-                                  .arg(call(QStringLiteral("NEW.") + quoted), quoted));
-            assignments.append(QStringLiteral("%1 = %2").arg(quoted, call(quoted)));
-            fitted.append(quoted);
-        }
-        if (fitted.isEmpty())
-            return;
-        const QString kind = local ? QStringLiteral("TEMP ") : QString();
-        const QString body
-            = QStringLiteral("FOR EACH ROW WHEN %1 BEGIN UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END")
-                  .arg(
-                      conditions.join(QStringLiteral(" OR ")), table, assignments.join(QStringLiteral(", ")));
-        table_.statements.append(
-            QStringLiteral("CREATE %1TRIGGER %2 AFTER INSERT ON %3 %4")
-                .arg(kind, quoteName(table_.name.name + QStringLiteral(" fit on insert")), table, body));
-        table_.statements.append(
-            QStringLiteral("CREATE %1TRIGGER %2 AFTER UPDATE OF %3 ON %4 %5")
-                .arg(kind, quoteName(table_.name.name + QStringLiteral(" fit on update")),
-                    fitted.join(QStringLiteral(", ")), table, body));
     }
 
     Reader in_;

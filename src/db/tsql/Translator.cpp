@@ -39,6 +39,11 @@ QString tokenFolderFor(sqlite3* handle, const QString& databaseFile)
     return folder;
 }
 
+bool changesSchema(const QList<Token>& statement)
+{
+    return statement.first().isWord(QLatin1String("CREATE")) || statement.first().isWord(QLatin1String("DROP"));
+}
+
 Statement plain(const QString& sql)
 {
     Statement statement;
@@ -432,10 +437,15 @@ Translation Session::translate(const QString& tsql) const
         return *kept;
     Translation translation;
     bool keep = true;
-    for (const QList<Token>& statement : splitBatch(tokenize(tsql))) {
-        StatementTranslator translator(statement, state_->globals, catalog);
+    const QList<QList<Token>> batch = splitBatch(tokenize(tsql));
+    for (qsizetype s = 0; s < batch.size(); ++s) {
+        StatementTranslator translator(batch[s], state_->globals, catalog);
         translation.statements.append(translator.run());
         keep = keep && !translator.dependsOnGlobals();
+        if (s + 1 < batch.size() && changesSchema(batch[s])) {
+            translation.rest = tsql.mid(batch[s + 1].first().position);
+            break;
+        }
     }
     if (keep) {
         if (state_->translated.size() >= translationsKept)

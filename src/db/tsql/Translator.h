@@ -38,6 +38,9 @@ struct Statement {
 // the one of the last statement that returns columns.
 struct Translation {
     QList<Statement> statements;
+    // The T-SQL of the statements that follow one that changes the schema: translated once that
+    // one has run, so that they see the tables it made.
+    QString rest;
 };
 
 // The dialect's state on one embedded connection.

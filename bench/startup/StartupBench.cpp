@@ -7,8 +7,9 @@
 //   - each of these also as the CPU time the process spent (all its threads), which a busy
 //     machine disturbs far less than the wall time;
 //   - the process's peak memory (VmHWM) and resident memory (VmRSS) once that window is mapped;
-//   - the statements the launcher's connections start from exec to the menu mapped (a small
-//     library loaded into it reports them; the program is not changed).
+//   - the statements the launcher's connections start from exec to the menu mapped, in one more
+//     round that is not measured (a small library loaded into it reports them; the program is
+//     not changed, and the measured rounds run without it).
 // Run under a display without a window manager, for example:
 //   xvfb-run -a build/bin/wardline_startup_bench [ROUNDS]
 #include "embedded/PasswordHash.h"
@@ -212,7 +213,9 @@ public:
         programFolder_ = folder_.filePath(QStringLiteral("demo/Orvane.App/Suite"));
     }
 
-    Round round()
+    // A traced round also records the statements, at the cost of a library loaded into the
+    // launcher and a file written for each statement.
+    Round round(bool traced)
     {
         Round result;
         {
@@ -227,7 +230,7 @@ public:
             stop(bare);
         }
         QProcess launcher;
-        prepare(launcher, true);
+        prepare(launcher, traced);
         QFile::remove(tracePath());
         watcher_.drain();
         const qint64 started = monotonicNanoseconds();
@@ -338,16 +341,15 @@ int main(int argc, char** argv)
         Bench bench(QCoreApplication::applicationDirPath());
         QList<Round> results;
         std::printf("round  bare->dialog  launcher->login  Enter->menu  (CPU: bare  launcher->login  "
-                    "Enter->menu)  bare peak/RSS KiB  launcher peak/RSS KiB  statements\n");
+                    "Enter->menu)  bare peak/RSS KiB  launcher peak/RSS KiB\n");
         for (int i = 0; i < rounds; ++i) {
-            const Round r = bench.round();
+            const Round r = bench.round(false);
             results << r;
             std::printf("%5d  %9.1f ms  %12.1f ms  %8.1f ms  (%7.1f ms  %12.1f ms  %8.1f ms)  %8lld/%-8lld  "
-                        "%10lld/%-10lld  %10lld\n",
+                        "%10lld/%-10lld\n",
                 i + 1, milliseconds(r.bareToDialog), milliseconds(r.launcherToLogin), milliseconds(r.enterToMenu),
                 milliseconds(r.bareCpu), milliseconds(r.launcherCpuToLogin), milliseconds(r.launcherCpuEnterToMenu),
-                r.bare.peakKiB, r.bare.residentKiB, r.launcher.peakKiB, r.launcher.residentKiB,
-                static_cast<long long>(r.statements.size()));
+                r.bare.peakKiB, r.bare.residentKiB, r.launcher.peakKiB, r.launcher.residentKiB);
         }
         const auto medianOf = [&results](auto field) {
             QList<qint64> values;
@@ -380,11 +382,12 @@ int main(int argc, char** argv)
         std::printf("  %-46s %9.1f MiB\n", "resident memory at the menu",
             static_cast<double>(launcherResident) / 1024);
 
+        const QStringList statements = bench.round(true).statements;
         QMap<QString, int> counted;
-        for (const QString& statement : results.first().statements)
+        for (const QString& statement : statements)
             ++counted[statement.left(110)];
-        std::printf("\nstatements from exec to the menu (round 1): %lld\n",
-            static_cast<long long>(results.first().statements.size()));
+        std::printf("\nstatements from exec to the menu (one more round, traced): %lld\n",
+            static_cast<long long>(statements.size()));
         for (auto it = counted.cbegin(); it != counted.cend(); ++it)
             std::printf("  %3d x %s\n", it.value(), qPrintable(it.key()));
         return 0;

@@ -1,5 +1,6 @@
 #include "crash/Senders.h"
 
+#include "crash/CurlLibrary.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
-#include <curl/curl.h>
-#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -24,14 +23,54 @@ namespace {
 constexpr long connectTimeoutSeconds = 20;
 constexpr long transferTimeoutSeconds = 120;
 
+// One part of a transfer's MIME body; libcurl copies the texts it is given.
+class MimePart {
+public:
+    MimePart(const CurlLibrary& curl, curl_mimepart* part)
+        : curl_(curl)
+        , part_(part)
+    {
+    }
+    MimePart& name(const QString& name)
+    {
+        curl_.mime_name(part_, name.toUtf8().constData());
+        return *this;
+    }
+    MimePart& data(const QString& data)
+    {
+        curl_.mime_data(part_, data.toUtf8().constData(), CURL_ZERO_TERMINATED);
+        return *this;
+    }
+    MimePart& type(const char* type)
+    {
+        curl_.mime_type(part_, type);
+        return *this;
+    }
+    MimePart& encoder(const char* encoder)
+    {
+        curl_.mime_encoder(part_, encoder);
+        return *this;
+    }
+    // The report archive, read from its file when the transfer runs.
+    MimePart& archive(const Delivery& delivery)
+    {
+        curl_.mime_filedata(part_, QFile::encodeName(delivery.archivePath).constData());
+        curl_.mime_filename(part_, delivery.archiveName.toUtf8().constData());
+        return type("application/zip");
+    }
+
+private:
+    const CurlLibrary& curl_;
+    curl_mimepart* part_;
+};
+
 // One libcurl transfer with the settings every sender shares.
 class Transfer {
 public:
     Transfer()
+        : curl_(CurlLibrary::get())
     {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        handle_ = curl_easy_init();
+        handle_ = curl_.easy_init();
         if (!handle_)
             throw Exception(QStringLiteral("The network library could not be started"));
         set(CURLOPT_NOSIGNAL, 1L);
@@ -50,36 +89,39 @@ public:
     ~Transfer()
     {
         if (mime_)
-            curl_mime_free(mime_);
+            curl_.mime_free(mime_);
         if (list_)
-            curl_slist_free_all(list_);
+            curl_.slist_free_all(list_);
         if (recipients_)
-            curl_slist_free_all(recipients_);
-        curl_easy_cleanup(handle_);
+            curl_.slist_free_all(recipients_);
+        curl_.easy_cleanup(handle_);
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    template <typename T> void set(CURLoption option, T value) { curl_easy_setopt(handle_, option, value); }
+    template <typename T> void set(CURLoption option, T value) { curl_.easy_setopt(handle_, option, value); }
     // Texts handed to libcurl are copied by it, so temporaries are fine.
     void setText(CURLoption option, const QString& value) { set(option, value.toUtf8().constData()); }
 
-    curl_mime* mime()
+    // A new part of the MIME body the transfer posts.
+    MimePart addPart()
     {
-        if (!mime_)
-            mime_ = curl_mime_init(handle_);
-        return mime_;
+        if (!mime_) {
+            mime_ = curl_.mime_init(handle_);
+            set(CURLOPT_MIMEPOST, mime_);
+        }
+        return MimePart(curl_, curl_.mime_addpart(mime_));
     }
     void setHeaders(const QStringList& headers)
     {
         for (const QString& header : headers)
-            list_ = curl_slist_append(list_, header.toUtf8().constData());
+            list_ = curl_.slist_append(list_, header.toUtf8().constData());
         set(CURLOPT_HTTPHEADER, list_);
     }
     void setRecipients(const QStringList& recipients)
     {
         for (const QString& recipient : recipients)
-            recipients_ = curl_slist_append(recipients_, ("<" + recipient + ">").toUtf8().constData());
+            recipients_ = curl_.slist_append(recipients_, ("<" + recipient + ">").toUtf8().constData());
         set(CURLOPT_MAIL_RCPT, recipients_);
     }
     void setCredentials(const QString& user, const QString& password)
@@ -91,38 +133,30 @@ public:
     }
 
     // Runs the transfer; raises with libcurl's reason, prefixed by what was being done.
-    void perform(const QString& what) { raiseFor(curl_easy_perform(handle_), what); }
-    CURLcode tryPerform() { return curl_easy_perform(handle_); }
+    void perform(const QString& what) { raiseFor(tryPerform(), what); }
+    CURLcode tryPerform() { return curl_.easy_perform(handle_); }
     void raiseFor(CURLcode result, const QString& what)
     {
         if (result != CURLE_OK) {
-            const QString reason = QString::fromUtf8(*error_ ? error_ : curl_easy_strerror(result));
+            const QString reason = QString::fromUtf8(*error_ ? error_ : curl_.easy_strerror(result));
             throw Exception(QStringLiteral("%1: %2").arg(what, reason));
         }
     }
     long responseCode()
     {
         long code = 0;
-        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
+        curl_.easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
         return code;
     }
 
 private:
+    const CurlLibrary& curl_;
     CURL* handle_ = nullptr;
     curl_mime* mime_ = nullptr;
     curl_slist* list_ = nullptr;
     curl_slist* recipients_ = nullptr;
     char error_[CURL_ERROR_SIZE] = {};
 };
-
-void addFilePart(curl_mime* mime, const char* name, const Delivery& delivery)
-{
-    curl_mimepart* part = curl_mime_addpart(mime);
-    curl_mime_name(part, name);
-    curl_mime_filedata(part, QFile::encodeName(delivery.archivePath).constData());
-    curl_mime_filename(part, delivery.archiveName.toUtf8().constData());
-    curl_mime_type(part, "application/zip");
-}
 
 // The receiver's address as the web senders use it: a scheme is added when it is missing.
 QUrl webAddress(const QString& url, const QString& scheme)
@@ -153,16 +187,13 @@ public:
         transfer.setCredentials(options.SendHTTPAuthLogin, options.SendHTTPAuthPassword);
         if (!options.SendHTTPAuthLogin.isEmpty())
             transfer.set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_mime* form = transfer.mime();
         for (const QString& line : delivery.webFields) {
             const qsizetype at = line.indexOf(QLatin1Char('='));
-            curl_mimepart* part = curl_mime_addpart(form);
-            curl_mime_name(part, (at < 0 ? line : line.left(at)).toUtf8().constData());
-            curl_mime_data(
-                part, (at < 0 ? QString() : line.mid(at + 1)).toUtf8().constData(), CURL_ZERO_TERMINATED);
+            transfer.addPart()
+                .name(at < 0 ? line : line.left(at))
+                .data(at < 0 ? QString() : line.mid(at + 1));
         }
-        addFilePart(form, "file", delivery);
-        transfer.set(CURLOPT_MIMEPOST, form);
+        transfer.addPart().name(QStringLiteral("file")).archive(delivery);
         // The receiver gets the whole request at once rather than a 100-continue exchange.
         transfer.setHeaders({ QStringLiteral("Expect:") });
         transfer.perform(QStringLiteral("Sending the report to %1 failed").arg(url.toString()));
@@ -267,17 +298,11 @@ void sendMail(const QString& server, const QString& user, const QString& passwor
             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
                 domain.isEmpty() ? QStringLiteral("localhost") : domain),
     });
-    curl_mime* mail = transfer.mime();
-    curl_mimepart* body = curl_mime_addpart(mail);
-    curl_mime_data(body, options.EMailMessage.toUtf8().constData(), CURL_ZERO_TERMINATED);
-    curl_mime_type(body, "text/plain; charset=UTF-8");
-    curl_mime_encoder(body, "quoted-printable");
-    curl_mimepart* attachment = curl_mime_addpart(mail);
-    curl_mime_filedata(attachment, QFile::encodeName(delivery.archivePath).constData());
-    curl_mime_filename(attachment, delivery.archiveName.toUtf8().constData());
-    curl_mime_type(attachment, "application/zip");
-    curl_mime_encoder(attachment, "base64");
-    transfer.set(CURLOPT_MIMEPOST, mail);
+    transfer.addPart()
+        .data(options.EMailMessage)
+        .type("text/plain; charset=UTF-8")
+        .encoder("quoted-printable");
+    transfer.addPart().archive(delivery).encoder("base64");
     const CURLcode result = transfer.tryPerform();
     if (result == CURLE_USE_SSL_FAILED)
         throw Exception(

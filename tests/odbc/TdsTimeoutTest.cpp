@@ -10,6 +10,10 @@
 #include "db/odbc/SqlServerClient.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QThread>
+#include <array>
 #include <gtest/gtest.h>
 
 using db::BoundParameter;
@@ -31,6 +35,13 @@ ConnectionString withItems(const TdsServer& server, const QList<std::pair<QStrin
     for (const auto& [name, value] : items)
         connectionString.setValue(name, value);
     return connectionString;
+}
+
+// The program's next line of standard output.
+QString lineOf(QProcess& program)
+{
+    while (!program.canReadLine() && program.waitForReadyRead(10000)) { }
+    return QString::fromUtf8(program.readLine()).trimmed();
 }
 
 TEST_F(TdsTimeoutTest, ASilentServerEndsTheConnectAtItsConnectTimeoutWhateverTheDriverTries)
@@ -83,6 +94,51 @@ TEST_F(TdsTimeoutTest, CommandTimeoutInTheConnectionStringBoundsProcedureCallsTo
     const EDatabaseError call = failureOf([&] { backend.callProcedure("ovsp_Logout", arguments); });
     EXPECT_LT(clock.elapsed(), 3500);
     EXPECT_EQ(call.message().toStdString(), "The database server did not answer within 1 s: ovsp_Logout");
+}
+
+// When the application object ends, Qt drops (and so closes) every connection of its list of named
+// connections, on the thread that ends it, while a session given up may still be inside the driver
+// on its own thread. A session's connection is out of that reach.
+TEST_F(TdsTimeoutTest, DroppingQtsConnectionListLeavesTheSessionAlone)
+{
+    TdsServer server;
+    server.answer("SELECT 1 AS One", TdsAnswer().rows({ { "One", TdsType::Int } }, { { 1 } }));
+    OdbcBackend backend;
+    backend.open(ConnectionString::parse(server.connectionString()), {});
+    for (const QString& name : QSqlDatabase::connectionNames())
+        QSqlDatabase::removeDatabase(name);
+    EXPECT_TRUE(backend.isOpen());
+    EXPECT_EQ(backend.execute("SELECT 1 AS One", {}).rows, QList<QVariantList> { { 1 } });
+}
+
+// Programs that end while a statement they gave up is still inside the driver end cleanly, also
+// when the server's connections close under the driver meanwhile. At a 2 s time-out the driver
+// holds a statement to a silent server for 4 s, a second longer than the program waits for it.
+TEST_F(TdsTimeoutTest, AProgramEndsCleanlyWhileAStatementItGaveUpIsStillInsideTheDriver)
+{
+    TdsServer server;
+    const QString connectionString = withItems(server, { { "Command Timeout", "2" } }).toString();
+    std::array<QProcess, 3> programs;
+    for (QProcess& program : programs) {
+        program.start(qEnvironmentVariable("WARDLINE_BUILD_DIR") + QStringLiteral("/bin/odbc_session_at_exit"),
+            { connectionString });
+        ASSERT_EQ(lineOf(program), "open");
+    }
+    server.goSilent();
+    for (QProcess& program : programs) {
+        program.write("go\n");
+        program.waitForBytesWritten(1000);
+    }
+    for (QProcess& program : programs)
+        EXPECT_EQ(lineOf(program), "The database server did not answer within 2 s: DELETE FROM Users");
+    // The programs are ending now, with their statements inside the driver, when the server lets go.
+    QThread::msleep(200);
+    server.dropConnections();
+    for (QProcess& program : programs) {
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 // The menu keeps running: a time-out costs the statement, not the program.

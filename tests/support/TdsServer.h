@@ -37,7 +37,8 @@ public:
     TdsAnswer& returnValue(int ordinal, const QString& name, TdsType type, const QVariant& value, int size = 0);
     // Bytes sent as they are, in a reply packet of their own: not TDS at all.
     TdsAnswer& raw(const QByteArray& bytes);
-    // Nothing is sent: the server keeps the connection and never answers (attention included).
+    // Nothing is sent: the server keeps the connection and never answers the request; the
+    // driver's cancel (attention) is still answered, as a busy server does (goSilent answers none).
     TdsAnswer& silent();
     // The server closes the connection after what was built so far, without a closing DONE.
     TdsAnswer& closeConnection();

@@ -6,7 +6,6 @@
 #include "db/odbc/OdbcProcedureCall.h"
 #include "db/odbc/PositionalMarkers.h"
 
-#include <QAtomicInteger>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -25,10 +24,18 @@ namespace {
 
 const QString kDriver = QStringLiteral("QODBC");
 
-QString newConnectionName()
+// A connection of the session's own, outside Qt's list of named connections: when the application
+// object ends, Qt closes every connection of that list from the thread that ends it, which would be
+// a call into the driver beside a statement the session's thread may still be running.
+QSqlDatabase ownConnection(const QString& driver)
 {
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("wardline-odbc-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    struct Own : QSqlDatabase {
+        explicit Own(const QString& type)
+            : QSqlDatabase(type)
+        {
+        }
+    };
+    return Own(driver);
 }
 
 // Qt's ODBC driver hands its connection and statement handles out as SQLHANDLE values.
@@ -171,25 +178,19 @@ QString OdbcSession::open(const OdbcConnectSettings& settings, int lockTimeout)
     if (!QSqlDatabase::isDriverAvailable(kDriver))
         throw EDatabaseError(
             QStringLiteral("Qt's ODBC database driver is not installed (package libqt6sql6-odbc)"));
-    connectionName_ = newConnectionName();
     queryTimeoutSeconds_ = settings.queryTimeoutSeconds;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(kDriver, connectionName_);
-        database.setDatabaseName(settings.connectionString);
-        database.setConnectOptions(
-            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.loginTimeoutSeconds));
-        if (!database.open()) {
-            const EDatabaseError error = qtError(database.lastError());
-            database = QSqlDatabase();
-            close();
-            throw error;
-        }
-        if (database.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-            dialect_
-                = { QStringLiteral("SELECT current_database()"), QStringLiteral("SET lock_timeout = %1") };
-        else
-            dialect_ = { QStringLiteral("SELECT DB_NAME()"), QStringLiteral("SET LOCK_TIMEOUT %1") };
+    database_ = ownConnection(kDriver);
+    database_.setDatabaseName(settings.connectionString);
+    database_.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.loginTimeoutSeconds));
+    if (!database_.open()) {
+        const EDatabaseError error = qtError(database_.lastError());
+        close();
+        throw error;
     }
+    if (database_.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        dialect_ = { QStringLiteral("SELECT current_database()"), QStringLiteral("SET lock_timeout = %1") };
+    else
+        dialect_ = { QStringLiteral("SELECT DB_NAME()"), QStringLiteral("SET LOCK_TIMEOUT %1") };
     open_ = true;
     // Only a positive time-out is sent; the server's default then stays waiting without limit.
     if (lockTimeout > 0)
@@ -201,19 +202,13 @@ QString OdbcSession::open(const OdbcConnectSettings& settings, int lockTimeout)
 void OdbcSession::close() noexcept
 {
     open_ = false;
-    if (connectionName_.isEmpty())
-        return;
-    {
-        QSqlDatabase database = QSqlDatabase::database(connectionName_, false);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
-    connectionName_.clear();
+    database_.close();
+    database_ = QSqlDatabase();
 }
 
 void* OdbcSession::connectionHandle() const
 {
-    return handleIn(QSqlDatabase::database(connectionName_, false).driver()->handle());
+    return handleIn(database_.driver()->handle());
 }
 
 bool OdbcSession::closeIfDead() noexcept
@@ -251,7 +246,7 @@ ResultSet OdbcSession::execute(const QString& sql, const QList<BoundParameter>& 
 ResultSet OdbcSession::run(const QString& sql, const QList<BoundParameter>& parameters)
 {
     const PositionalStatement statement = toPositional(sql);
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    QSqlQuery query(database_);
     query.setForwardOnly(true);
     bool ran = false;
     if (statement.markers.isEmpty()) {
@@ -306,7 +301,7 @@ QStringList OdbcSession::primaryKey(const QString& table)
 {
     QString name = table;
     name.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
-    const QSqlIndex index = QSqlDatabase::database(connectionName_, false).primaryIndex(name);
+    const QSqlIndex index = database_.primaryIndex(name);
     QStringList columns;
     for (int i = 0; i < index.count(); ++i)
         columns.append(index.fieldName(i));

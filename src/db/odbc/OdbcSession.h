@@ -1,13 +1,14 @@
 // One session with SQL Server (or another server an ODBC driver reaches) through Qt's ODBC driver
 // and unixODBC. It lives on one thread: every call after construction comes from the thread that
-// opened it (see SessionThread). Statements travel with positional markers, stored procedures
-// through the ODBC call escape.
+// opened it (see SessionThread), and its connection is its own, reachable by no other code.
+// Statements travel with positional markers, stored procedures through the ODBC call escape.
 #pragma once
 
 #include "db/Backend.h"
 #include "db/EDatabaseError.h"
 #include "db/odbc/OdbcConnectionString.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <atomic>
 
@@ -48,7 +49,7 @@ private:
     bool closeIfDead() noexcept;
     ResultSet run(const QString& sql, const QList<BoundParameter>& parameters);
 
-    QString connectionName_;
+    QSqlDatabase database_;
     Dialect dialect_;
     int queryTimeoutSeconds_ = 0;
     std::atomic<bool> open_ = false;

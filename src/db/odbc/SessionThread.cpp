@@ -39,9 +39,9 @@ private:
     int running_ = 0;
 };
 
-// Qt's own globals that a closing session uses (the list of SQL connections) are made after this
-// object and so end before it; the wait therefore also runs when the application object ends,
-// while they are still there.
+// Qt's own globals that a session's thread still uses (its SQL module's, made when the first
+// session connects) are made after this object and so end before it; the wait therefore also runs
+// when the application object ends, while they are still there.
 RunningThreads& runningThreads()
 {
     static RunningThreads* const threads = [] {

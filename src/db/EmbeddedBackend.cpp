@@ -264,6 +264,7 @@ ResultSet EmbeddedBackend::execute(const QString& sql, const QList<BoundParamete
         for (const tsql::Statement& statement : translation.statements) {
             switch (statement.kind) {
             case tsql::Statement::Kind::Plain:
+                session_->beforeRunning(statement);
                 runStatements(statement.sql, parameters, result);
                 break;
             case tsql::Statement::Kind::CreateGlobalTemporaryTable:

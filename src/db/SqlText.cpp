@@ -16,39 +16,92 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
 }
 
-// Reads up to the closing quote; a doubled closing quote stands for one.
-QString readQuoted(const QString& sql, int& pos, QChar close)
+bool startsWith(const QString& sql, qsizetype pos, char first, char second)
 {
-    QString inner;
-    ++pos;
-    while (pos < sql.size()) {
-        if (sql[pos] == close) {
-            if (pos + 1 < sql.size() && sql[pos + 1] == close) {
-                inner += close;
-                pos += 2;
-                continue;
-            }
-            ++pos;
-            break;
-        }
-        inner += sql[pos++];
-    }
-    return inner;
+    return pos + 1 < sql.size() && sql[pos] == QLatin1Char(first) && sql[pos + 1] == QLatin1Char(second);
 }
 
-void skipBlockComment(const QString& sql, int& pos)
+// End of the quoted text that starts at `pos`; a doubled closing quote stands for one.
+qsizetype quotedEnd(const QString& sql, qsizetype pos, QChar close)
+{
+    for (++pos; pos < sql.size(); ++pos) {
+        if (sql[pos] != close)
+            continue;
+        if (pos + 1 < sql.size() && sql[pos + 1] == close)
+            ++pos;
+        else
+            return pos + 1;
+    }
+    return pos;
+}
+
+// The inside of the quoted text [start, end), doubled closing quotes made single.
+QString unquoted(const QString& sql, qsizetype start, qsizetype end, QChar close)
+{
+    const bool closed = end - start >= 2 && sql[end - 1] == close;
+    QString inner = sql.mid(start + 1, end - start - 1 - (closed ? 1 : 0));
+    const QChar doubled[] = { close, close };
+    return inner.replace(doubled, 2, &close, 1);
+}
+
+qsizetype blockCommentEnd(const QString& sql, qsizetype pos)
 {
     int depth = 0;
     while (pos < sql.size()) {
-        if (sql.mid(pos, 2) == QLatin1String("/*")) {
+        if (startsWith(sql, pos, '/', '*')) {
             ++depth;
             pos += 2;
-        } else if (sql.mid(pos, 2) == QLatin1String("*/")) {
+        } else if (startsWith(sql, pos, '*', '/')) {
             pos += 2;
             if (--depth == 0)
-                return;
+                return pos;
         } else {
             ++pos;
+        }
+    }
+    return pos;
+}
+
+// Walks the text once and hands each token's kind and extent to `visit`; blanks and comments
+// are passed over.
+template <class Visit> void scan(const QString& sql, Visit&& visit)
+{
+    qsizetype pos = 0;
+    while (pos < sql.size()) {
+        const QChar c = sql[pos];
+        const qsizetype start = pos;
+        if (c.isSpace()) {
+            ++pos;
+        } else if (startsWith(sql, pos, '-', '-')) {
+            while (pos < sql.size() && sql[pos] != u'\n')
+                ++pos;
+        } else if (startsWith(sql, pos, '/', '*')) {
+            pos = blockCommentEnd(sql, pos);
+        } else if (c == u'\'') {
+            pos = quotedEnd(sql, pos, c);
+            visit(Token::Kind::String, start, pos);
+        } else if (c == u'[') {
+            pos = quotedEnd(sql, pos, u']');
+            visit(Token::Kind::QuotedName, start, pos);
+        } else if (c == u'"') {
+            pos = quotedEnd(sql, pos, c);
+            visit(Token::Kind::QuotedName, start, pos);
+        } else if (c == u':' && pos + 1 < sql.size() && isWordChar(sql[pos + 1])) {
+            ++pos;
+            while (pos < sql.size() && isWordChar(sql[pos]))
+                ++pos;
+            visit(Token::Kind::Parameter, start, pos);
+        } else if (c.isDigit()) {
+            while (pos < sql.size() && (sql[pos].isLetterOrNumber() || sql[pos] == u'.'))
+                ++pos;
+            visit(Token::Kind::Number, start, pos);
+        } else if (isWordChar(c)) {
+            while (pos < sql.size() && isWordChar(sql[pos]))
+                ++pos;
+            visit(Token::Kind::Word, start, pos);
+        } else {
+            ++pos;
+            visit(Token::Kind::Symbol, start, pos);
         }
     }
 }
@@ -56,45 +109,22 @@ void skipBlockComment(const QString& sql, int& pos)
 QList<Token> tokenize(const QString& sql)
 {
     QList<Token> tokens;
-    int pos = 0;
-    while (pos < sql.size()) {
-        const QChar c = sql[pos];
-        const int start = pos;
-        if (c.isSpace()) {
-            ++pos;
-        } else if (sql.mid(pos, 2) == QLatin1String("--")) {
-            while (pos < sql.size() && sql[pos] != u'\n')
-                ++pos;
-        } else if (sql.mid(pos, 2) == QLatin1String("/*")) {
-            skipBlockComment(sql, pos);
-        } else if (c == u'\'') {
-            const QString inner = readQuoted(sql, pos, u'\'');
-            tokens.append({ Token::Kind::String, inner, start, pos - start });
-        } else if (c == u'[') {
-            const QString inner = readQuoted(sql, pos, u']');
-            tokens.append({ Token::Kind::QuotedName, inner, start, pos - start });
-        } else if (c == u'"') {
-            const QString inner = readQuoted(sql, pos, u'"');
-            tokens.append({ Token::Kind::QuotedName, inner, start, pos - start });
-        } else if (c == u':' && pos + 1 < sql.size() && isWordChar(sql[pos + 1])) {
-            ++pos;
-            while (pos < sql.size() && isWordChar(sql[pos]))
-                ++pos;
-            tokens.append(
-                { Token::Kind::Parameter, sql.mid(start + 1, pos - start - 1), start, pos - start });
-        } else if (c.isDigit()) {
-            while (pos < sql.size() && (sql[pos].isLetterOrNumber() || sql[pos] == u'.'))
-                ++pos;
-            tokens.append({ Token::Kind::Number, sql.mid(start, pos - start), start, pos - start });
-        } else if (isWordChar(c)) {
-            while (pos < sql.size() && isWordChar(sql[pos]))
-                ++pos;
-            tokens.append({ Token::Kind::Word, sql.mid(start, pos - start), start, pos - start });
-        } else {
-            ++pos;
-            tokens.append({ Token::Kind::Symbol, QString(c), start, 1 });
+    scan(sql, [&](Token::Kind kind, qsizetype start, qsizetype end) {
+        QString text;
+        switch (kind) {
+        case Token::Kind::String:
+        case Token::Kind::QuotedName:
+            text = unquoted(sql, start, end, sql[start] == u'[' ? QChar(u']') : sql[start]);
+            break;
+        case Token::Kind::Parameter:
+            text = sql.mid(start + 1, end - start - 1);
+            break;
+        default:
+            text = sql.mid(start, end - start);
+            break;
         }
-    }
+        tokens.append({ kind, text, int(start), int(end - start) });
+    });
     return tokens;
 }
 
@@ -143,10 +173,12 @@ QString readName(const QList<Token>& tokens, qsizetype& i)
 QList<ParameterMark> findParameters(const QString& sql)
 {
     QList<ParameterMark> marks;
-    for (const Token& token : tokenize(sql)) {
-        if (token.kind == Token::Kind::Parameter)
-            marks.append({ token.text, token.position, token.length });
-    }
+    if (!sql.contains(u':'))
+        return marks;
+    scan(sql, [&](Token::Kind kind, qsizetype start, qsizetype end) {
+        if (kind == Token::Kind::Parameter)
+            marks.append({ sql.mid(start + 1, end - start - 1), int(start), int(end - start) });
+    });
     return marks;
 }
 

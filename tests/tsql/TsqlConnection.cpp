@@ -95,6 +95,7 @@ TsqlResult TsqlConnection::run(const QString& tsql, const QVariantMap& parameter
         for (const db::tsql::Statement& statement : translation.statements) {
             switch (statement.kind) {
             case db::tsql::Statement::Kind::Plain:
+                session_->beforeRunning(statement);
                 runStatement(statement.sql, parameters, result);
                 break;
             case db::tsql::Statement::Kind::Call:

@@ -1,6 +1,5 @@
 #include "db/tsql/Catalog.h"
 
-#include "db/tsql/SqliteCall.h"
 #include "db/tsql/Token.h"
 
 #include <QRegularExpression>
@@ -105,19 +104,6 @@ bool Catalog::hasServerFunction(const QString& name, int arguments) const
         return false;
     static const BareConnection bare;
     return callable(handle_, name, arguments) && !callable(bare.handle(), name, arguments);
-}
-
-qint64 Catalog::version() const
-{
-    if (!handle_)
-        return 0;
-    qint64 version = 0;
-    for (const char* schema : { "main", "temp" }) {
-        SqliteStatement query(handle_, QStringLiteral("PRAGMA %1.schema_version").arg(QLatin1String(schema)));
-        if (query.step())
-            version = version * 1000003 + query.integer(0);
-    }
-    return version;
 }
 
 } // namespace db::tsql

@@ -34,9 +34,6 @@ public:
     // Whether a function of that name was registered on the connection by the engine's server
     // side: one SQLite does not have of its own, whose meanings differ from the server's.
     bool hasServerFunction(const QString& name, int arguments) const;
-    // Changes whenever any connection changes the schema, so translations depending on it can be
-    // kept until then.
-    qint64 version() const;
 
 private:
     sqlite3* handle_;

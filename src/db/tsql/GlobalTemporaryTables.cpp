@@ -5,17 +5,40 @@
 #include "db/tsql/SqliteCall.h"
 #include "db/tsql/Token.h"
 
+#include <sqlite3.h>
+
 namespace db::tsql {
 
 namespace {
 
-const QString registry = QStringLiteral("tsql_global_temporary_tables");
+const QString createRegistry = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tsql_global_temporary_tables (name TEXT NOT NULL PRIMARY KEY COLLATE TSQL, "
+    "owner TEXT NOT NULL)");
+const QString selectRegistry = QStringLiteral(
+    "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'tsql_global_temporary_tables'");
+const QString selectHolder
+    = QStringLiteral("SELECT name, owner FROM tsql_global_temporary_tables WHERE name = ?1");
+const QString insertHolder = QStringLiteral(
+    "INSERT INTO tsql_global_temporary_tables (name, owner) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING");
+const QString deleteHolder
+    = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE name = ?1 RETURNING name, owner");
+const QString selectOwned = QStringLiteral("SELECT name FROM tsql_global_temporary_tables WHERE owner = ?1");
+const QString deleteOwned = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE owner = ?1");
+const QString selectOwners = QStringLiteral("SELECT DISTINCT owner FROM tsql_global_temporary_tables");
+
+void dropTable(sqlite3* handle, const QString& name)
+{
+    execute(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(name)));
+}
 
 } // namespace
 
-GlobalTemporaryTables::GlobalTemporaryTables(sqlite3* handle, QString tokenFolder)
-    : handle_(handle)
+GlobalTemporaryTables::GlobalTemporaryTables(
+    KeptStatements& kept, QString tokenFolder, SchemaObserver observer)
+    : kept_(kept)
+    , handle_(kept.handle())
     , tokenFolder_(std::move(tokenFolder))
+    , observer_(std::move(observer))
 {
 }
 
@@ -24,15 +47,13 @@ GlobalTemporaryTables::~GlobalTemporaryTables()
     if (created_.isEmpty())
         return;
     try {
-        WriteTransaction transaction(handle_);
+        WriteTransaction transaction(kept_);
         for (const QString& name : std::as_const(created_)) {
             const Holder holder = holderOf(name);
             if (holder.owner != token_->id())
                 continue; // another connection dropped it and took the name since
-            execute(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(holder.name)));
-            SqliteStatement remove(handle_, QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(registry));
-            remove.bind(1, holder.name);
-            remove.step();
+            release(holder.name);
+            dropTable(handle_, holder.name);
         }
         transaction.commit();
     } catch (const EDatabaseError&) {
@@ -42,20 +63,64 @@ GlobalTemporaryTables::~GlobalTemporaryTables()
 
 bool GlobalTemporaryTables::registryExists() const
 {
-    SqliteStatement query(
-        handle_, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"));
-    query.bind(1, registry);
-    return query.step();
+    return kept_.use(selectRegistry)->step();
+}
+
+bool GlobalTemporaryTables::registryMissing(const QString& sql) const
+{
+    if (registryExists())
+        return false;
+    kept_.forget(sql);
+    return true;
 }
 
 GlobalTemporaryTables::Holder GlobalTemporaryTables::holderOf(const QString& name) const
 {
-    SqliteStatement query(
-        handle_, QStringLiteral("SELECT name, owner FROM %1 WHERE name = ?1").arg(registry));
-    query.bind(1, name);
-    if (!query.step())
-        return {};
-    return { query.text(0), query.text(1) };
+    try {
+        const KeptStatements::Use query = kept_.use(selectHolder);
+        query->bind(1, name);
+        if (!query->step())
+            return {};
+        return { query->text(0), query->text(1) };
+    } catch (const EDatabaseError&) {
+        if (!registryMissing(selectHolder))
+            throw;
+    }
+    return {};
+}
+
+bool GlobalTemporaryTables::claim(const QString& name, const QString& owner)
+{
+    try {
+        const KeptStatements::Use insert = kept_.use(insertHolder);
+        insert->bind({ name, owner });
+        insert->run();
+        return sqlite3_changes(handle_) == 1;
+    } catch (const EDatabaseError&) {
+        if (!registryMissing(insertHolder))
+            throw;
+    }
+    execute(handle_, createRegistry);
+    const KeptStatements::Use insert = kept_.use(insertHolder);
+    insert->bind({ name, owner });
+    insert->run();
+    return true;
+}
+
+GlobalTemporaryTables::Holder GlobalTemporaryTables::release(const QString& name)
+{
+    try {
+        const KeptStatements::Use remove = kept_.use(deleteHolder);
+        remove->bind(1, name);
+        Holder holder;
+        while (remove->step())
+            holder = { remove->text(0), remove->text(1) };
+        return holder;
+    } catch (const EDatabaseError&) {
+        if (!registryMissing(deleteHolder))
+            throw;
+    }
+    return {};
 }
 
 bool GlobalTemporaryTables::isAlive(const QString& owner) const
@@ -63,20 +128,28 @@ bool GlobalTemporaryTables::isAlive(const QString& owner) const
     return (token_ && owner == token_->id()) || OwnerToken::isAlive(tokenFolder_, owner);
 }
 
-void GlobalTemporaryTables::removeOwner(const QString& owner)
+QStringList GlobalTemporaryTables::removeOwner(const QString& owner)
 {
     QStringList names;
     {
-        SqliteStatement query(handle_, QStringLiteral("SELECT name FROM %1 WHERE owner = ?1").arg(registry));
-        query.bind(1, owner);
-        while (query.step())
-            names.append(query.text(0));
+        const KeptStatements::Use query = kept_.use(selectOwned);
+        query->bind(1, owner);
+        while (query->step())
+            names.append(query->text(0));
     }
     for (const QString& name : std::as_const(names))
-        execute(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(name)));
-    SqliteStatement remove(handle_, QStringLiteral("DELETE FROM %1 WHERE owner = ?1").arg(registry));
-    remove.bind(1, owner);
-    remove.step();
+        dropTable(handle_, name);
+    const KeptStatements::Use remove = kept_.use(deleteOwned);
+    remove->bind(1, owner);
+    remove->run();
+    return names;
+}
+
+void GlobalTemporaryTables::tell(
+    const QStringList& tables, const QStringList& definitions, const SchemaVersion& before)
+{
+    if (observer_)
+        observer_({ tables, definitions, before, SchemaVersion::read(kept_) });
 }
 
 const QString& GlobalTemporaryTables::ownerId()
@@ -89,92 +162,96 @@ const QString& GlobalTemporaryTables::ownerId()
 void GlobalTemporaryTables::create(const QString& name, const QStringList& statements)
 {
     const QString owner = ownerId();
-    WriteTransaction transaction(handle_);
-    execute(handle_,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT NOT NULL PRIMARY KEY COLLATE TSQL, owner "
-                       "TEXT NOT NULL)")
-            .arg(registry));
-    const Holder holder = holderOf(name);
-    if (!holder.owner.isEmpty()) {
+    WriteTransaction transaction(kept_);
+    const SchemaVersion before = SchemaVersion::read(kept_);
+    QStringList dropped;
+    if (!claim(name, owner)) {
+        const Holder holder = holderOf(name);
         if (isAlive(holder.owner))
             throw EDatabaseError(
                 QStringLiteral("There is already an object named '%1' in the database.").arg(name));
-        removeOwner(holder.owner);
+        dropped = removeOwner(holder.owner);
+        claim(name, owner);
     }
-    // A table of the name without a holder is a leftover of no connection: it goes as well.
-    execute(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(name)));
+    // A table of the name without a holder is a leftover of no connection: it goes as well. The
+    // claim above ran against the file's current schema, so the connection's picture of it is
+    // current too.
+    if (sqlite3_table_column_metadata(
+            handle_, "main", name.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+        == SQLITE_OK)
+        dropTable(handle_, name);
     for (const QString& statement : statements)
         execute(handle_, statement);
-    SqliteStatement claim(
-        handle_, QStringLiteral("INSERT INTO %1 (name, owner) VALUES (?1, ?2)").arg(registry));
-    claim.bind(1, name);
-    claim.bind(2, owner);
-    claim.step();
+    QStringList definitions(dropped.size());
+    tell(dropped << name, definitions << statements.join(u'\n'), before);
     transaction.commit();
     created_.append(name);
 }
 
 void GlobalTemporaryTables::drop(const QString& name)
 {
-    const QString missing = QStringLiteral(
-        "Cannot drop the table '%1', because it does not exist or you do not have permission.")
-                                .arg(name);
-    if (!registryExists())
-        throw EDatabaseError(missing);
-    WriteTransaction transaction(handle_);
-    const Holder holder = holderOf(name);
-    if (holder.owner.isEmpty())
-        throw EDatabaseError(missing);
-    if (!isAlive(holder.owner)) {
-        removeOwner(holder.owner);
-        transaction.commit();
-        throw EDatabaseError(missing);
+    WriteTransaction transaction(kept_);
+    const SchemaVersion before = SchemaVersion::read(kept_);
+    const Holder holder = release(name);
+    const bool alive = !holder.owner.isEmpty() && isAlive(holder.owner);
+    if (!holder.owner.isEmpty()) {
+        QStringList dropped { holder.name };
+        dropTable(handle_, holder.name);
+        if (!alive)
+            dropped += removeOwner(holder.owner);
+        tell(dropped, QStringList(dropped.size()), before);
     }
-    execute(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(holder.name)));
-    SqliteStatement remove(handle_, QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(registry));
-    remove.bind(1, holder.name);
-    remove.step();
+    if (!alive) {
+        // A dead holder's tables go all the same; the name was not this connection's to drop.
+        transaction.commit();
+        throw EDatabaseError(QStringLiteral(
+            "Cannot drop the table '%1', because it does not exist or you do not have permission.")
+                                 .arg(name));
+    }
     transaction.commit();
     created_.removeAll(holder.name);
 }
 
 void GlobalTemporaryTables::removeIfOrphaned(const QString& name)
 {
-    if (!registryExists())
-        return;
     const Holder holder = holderOf(name);
     if (holder.owner.isEmpty() || isAlive(holder.owner))
         return;
-    WriteTransaction transaction(handle_);
-    if (holderOf(name).owner == holder.owner)
-        removeOwner(holder.owner);
+    WriteTransaction transaction(kept_);
+    if (holderOf(name).owner == holder.owner) {
+        const SchemaVersion before = SchemaVersion::read(kept_);
+        const QStringList dropped = removeOwner(holder.owner);
+        tell(dropped, QStringList(dropped.size()), before);
+    }
     transaction.commit();
 }
 
 void GlobalTemporaryTables::removeOrphans()
 {
-    if (!registryExists())
-        return;
     QStringList dead;
-    {
-        SqliteStatement query(handle_, QStringLiteral("SELECT DISTINCT owner FROM %1").arg(registry));
-        while (query.step()) {
-            if (!isAlive(query.text(0)))
-                dead.append(query.text(0));
+    try {
+        const KeptStatements::Use query = kept_.use(selectOwners);
+        while (query->step()) {
+            if (!isAlive(query->text(0)))
+                dead.append(query->text(0));
         }
+    } catch (const EDatabaseError&) {
+        if (!registryMissing(selectOwners))
+            throw;
     }
     if (dead.isEmpty())
         return;
-    WriteTransaction transaction(handle_);
+    WriteTransaction transaction(kept_);
+    const SchemaVersion before = SchemaVersion::read(kept_);
+    QStringList dropped;
     for (const QString& owner : std::as_const(dead))
-        removeOwner(owner);
+        dropped += removeOwner(owner);
+    tell(dropped, QStringList(dropped.size()), before);
     transaction.commit();
 }
 
 bool GlobalTemporaryTables::exists(const QString& name) const
 {
-    if (!registryExists())
-        return false;
     const Holder holder = holderOf(name);
     return !holder.owner.isEmpty() && isAlive(holder.owner);
 }

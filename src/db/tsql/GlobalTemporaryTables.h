@@ -3,21 +3,36 @@
 // every connection sees the table, and it goes away when its creator closes or dies.
 #pragma once
 
+#include "db/tsql/SchemaVersion.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
 
 namespace db::tsql {
 
+class KeptStatements;
 class OwnerToken;
 
 class GlobalTemporaryTables {
 public:
-    // `tokenFolder` holds the owner tokens of every connection to this database file; empty for
-    // a database only this process can open.
-    GlobalTemporaryTables(sqlite3* handle, QString tokenFolder);
+    // Told, inside the write transaction that makes it, of each change these tables make to the
+    // schema: the tables created or dropped, their SQLite definitions afterwards (empty for a
+    // dropped one), and the schema versions on either side of the change.
+    struct SchemaChange {
+        QStringList tables;
+        QStringList definitions;
+        SchemaVersion before;
+        SchemaVersion after;
+    };
+    using SchemaObserver = std::function<void(const SchemaChange&)>;
+
+    // Runs its statements through `kept` (the connection's). `tokenFolder` holds the owner tokens
+    // of every connection to this database file; empty for a database only this process can open.
+    GlobalTemporaryTables(KeptStatements& kept, QString tokenFolder, SchemaObserver observer = {});
     // Drops the tables this connection created. Never throws.
     ~GlobalTemporaryTables();
     GlobalTemporaryTables(const GlobalTemporaryTables&) = delete;
@@ -43,13 +58,24 @@ private:
     };
 
     bool registryExists() const;
+    // Asked after the statement `sql` on the registry failed: whether that was because no registry
+    // is there (never made, or dropped), in which case the statement is no longer kept.
+    bool registryMissing(const QString& sql) const;
     Holder holderOf(const QString& name) const;
+    // Records this connection as the name's holder; false when the name has a holder already.
+    bool claim(const QString& name, const QString& owner);
+    // Removes the name's record and gives the holder it had (none when it had none).
+    Holder release(const QString& name);
     bool isAlive(const QString& owner) const;
-    void removeOwner(const QString& owner);
+    // Drops the tables of `owner` and its records; gives the tables' names.
+    QStringList removeOwner(const QString& owner);
+    void tell(const QStringList& tables, const QStringList& definitions, const SchemaVersion& before);
     const QString& ownerId();
 
+    KeptStatements& kept_;
     sqlite3* handle_;
     QString tokenFolder_;
+    SchemaObserver observer_;
     std::unique_ptr<OwnerToken> token_;
     QStringList created_;
 };

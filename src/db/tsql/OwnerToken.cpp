@@ -26,10 +26,12 @@ struct LiveTokens {
     QSet<QString> ids;
 };
 
+// Never destroyed: a connection kept in a static object closes after every static of this file
+// would be gone.
 LiveTokens& liveTokens()
 {
-    static LiveTokens tokens;
-    return tokens;
+    static LiveTokens* const tokens = new LiveTokens;
+    return *tokens;
 }
 
 QByteArray tokenPath(const QString& folder, const QString& id)

@@ -119,6 +119,12 @@ void SqliteStatement::run()
     while (step()) { }
 }
 
+void SqliteStatement::reset()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
 bool SqliteStatement::isNull(int column) const
 {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
@@ -163,11 +169,44 @@ void execute(sqlite3* handle, const QString& sql)
     SqliteStatement(handle, sql).run();
 }
 
+KeptStatements::KeptStatements(sqlite3* handle)
+    : handle_(handle)
+{
+}
+
+KeptStatements::~KeptStatements() = default;
+
+KeptStatements::Use KeptStatements::use(const QString& sql)
+{
+    auto kept = statements_.find(sql);
+    if (kept == statements_.end())
+        kept = statements_.emplace(sql, std::make_unique<SqliteStatement>(handle_, sql)).first;
+    return Use(*kept->second);
+}
+
+void KeptStatements::run(const QString& sql)
+{
+    use(sql)->run();
+}
+
+void KeptStatements::forget(const QString& sql)
+{
+    statements_.erase(sql);
+}
+
 WriteTransaction::WriteTransaction(sqlite3* handle)
     : handle_(handle)
     , nested_(sqlite3_get_autocommit(handle) == 0)
 {
-    execute(handle_, nested_ ? QStringLiteral("SAVEPOINT tsql_write") : QStringLiteral("BEGIN IMMEDIATE"));
+    run(nested_ ? QStringLiteral("SAVEPOINT tsql_write") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+WriteTransaction::WriteTransaction(KeptStatements& kept)
+    : handle_(kept.handle())
+    , kept_(&kept)
+    , nested_(sqlite3_get_autocommit(handle_) == 0)
+{
+    run(nested_ ? QStringLiteral("SAVEPOINT tsql_write") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 WriteTransaction::~WriteTransaction()
@@ -180,8 +219,16 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
-    execute(handle_, nested_ ? QStringLiteral("RELEASE tsql_write") : QStringLiteral("COMMIT"));
+    run(nested_ ? QStringLiteral("RELEASE tsql_write") : QStringLiteral("COMMIT"));
     open_ = false;
+}
+
+void WriteTransaction::run(const QString& sql)
+{
+    if (kept_)
+        kept_->run(sql);
+    else
+        execute(handle_, sql);
 }
 
 } // namespace db::tsql

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -44,6 +46,8 @@ public:
     bool step();
     // Runs a statement without result rows to its end.
     void run();
+    // Ends the run (and with it the read it holds) and clears the bindings, for the next run.
+    void reset();
 
     bool isNull(int column) const;
     QString text(int column) const;
@@ -59,11 +63,55 @@ private:
 
 void execute(sqlite3* handle, const QString& sql);
 
+// The engine's own statements that one connection runs again and again, each prepared once and
+// kept until the connection closes. SQLite prepares a kept statement again by itself when the
+// schema changed under it; one whose tables went away fails when it runs.
+class KeptStatements {
+public:
+    explicit KeptStatements(sqlite3* handle);
+    ~KeptStatements();
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+
+    // One use of a kept statement: reset when the use ends, so that no read outlives it.
+    class Use {
+    public:
+        explicit Use(SqliteStatement& statement)
+            : statement_(statement)
+        {
+        }
+        ~Use() { statement_.reset(); }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        SqliteStatement* operator->() const { return &statement_; }
+        SqliteStatement& operator*() const { return statement_; }
+
+    private:
+        SqliteStatement& statement_;
+    };
+
+    // The statement of `sql`, prepared on its first use. Raises EDatabaseError when it cannot be
+    // prepared, and then keeps nothing.
+    Use use(const QString& sql);
+    // Executes `sql` (a statement without result rows) and resets it.
+    void run(const QString& sql);
+    // Drops the statement of `sql`, e.g. after it failed because its table went away.
+    void forget(const QString& sql);
+
+    sqlite3* handle() const { return handle_; }
+
+private:
+    sqlite3* handle_;
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> statements_;
+};
+
 // Takes the database's write lock at once (or a savepoint inside a transaction already open), so
 // that reading the state and changing it happen as one step across connections and processes.
 class WriteTransaction {
 public:
     explicit WriteTransaction(sqlite3* handle);
+    // The same with the connection's kept statements, for transactions the connection opens often.
+    explicit WriteTransaction(KeptStatements& kept);
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
@@ -71,7 +119,10 @@ public:
     void commit();
 
 private:
+    void run(const QString& sql);
+
     sqlite3* handle_;
+    KeptStatements* kept_ = nullptr;
     bool nested_;
     bool open_ = true;
 };

@@ -8,6 +8,8 @@
 #include "db/tsql/GlobalTemporaryTables.h"
 #include "db/tsql/ObjectName.h"
 #include "db/tsql/QueryTranslator.h"
+#include "db/tsql/SchemaVersion.h"
+#include "db/tsql/SqliteCall.h"
 #include "db/tsql/TableDefinition.h"
 #include "db/tsql/Tokenizer.h"
 #include "platform/FileModes.h"
@@ -102,8 +104,8 @@ public:
         refuse(keyword);
     }
 
-    // Whether the translation looked at global temporary tables, whose state changes between
-    // runs of the same text.
+    // Whether the translation asked who holds a global temporary table, which changes between
+    // runs of the same text without any change of the schema.
     bool dependsOnGlobals() const { return dependsOnGlobals_; }
 
 private:
@@ -124,11 +126,9 @@ private:
     Statement query(const QList<Token>& tokens)
     {
         const TranslatedTokens translated = translateQuery(tokens, catalog_);
-        for (const QString& name : translated.globalTemporaryTables) {
-            globals_.removeIfOrphaned(name);
-            dependsOnGlobals_ = true;
-        }
-        return plain(renderTokens(translated.tokens));
+        Statement statement = plain(renderTokens(translated.tokens));
+        statement.globalTemporaryTables = translated.globalTemporaryTables;
+        return statement;
     }
 
     // {:RETURN_VALUE = CALL name (:a, :b)} or EXEC [:RETURN_VALUE =] name :a, :b
@@ -219,8 +219,8 @@ private:
         if (table.name.isGlobalTemporary()) {
             Statement statement;
             statement.kind = Statement::Kind::CreateGlobalTemporaryTable;
-            statement.sql = renderTokens(tokens_);
             statement.globalTemporaryName = tsqlName(readNameChain(tokens_, 2));
+            statement.definition = table.statements;
             return { statement };
         }
         QList<Statement> statements;
@@ -319,7 +319,6 @@ private:
                 if (!ifExists || globals_.exists(name.name)) {
                     Statement statement;
                     statement.kind = Statement::Kind::DropGlobalTemporaryTable;
-                    statement.sql = renderTokens(tokens_.mid(0, 2) + tokens_.mid(at, end - at));
                     statement.globalTemporaryName = tsqlName(chain);
                     statements.append(statement);
                 }
@@ -387,25 +386,91 @@ private:
 
 } // namespace
 
+constexpr qsizetype translationsKept = 512;
+
+// What one translation of a batch was made from, besides its text: the connection's schema apart
+// from its global temporary tables, and the definitions of those the batch names.
+struct KeptTranslation {
+    Translation translation;
+    // Each global temporary table the batch names (folded as SQLite folds names) with its
+    // definition when the batch was translated.
+    QHash<QString, QString> globals;
+};
+
+// Global temporary tables come and go with every record lock. This connection makes those changes
+// itself, so it knows what each of them did and keeps the translations that did not depend on it.
 struct Session::State {
     State(sqlite3* connection, const QString& tokenFolder)
         : handle(connection)
-        , globals(connection, tokenFolder)
+        , kept(connection)
+        , globals(kept, tokenFolder,
+              [this](const GlobalTemporaryTables::SchemaChange& change) { changed(change); })
     {
     }
 
+    // A global temporary table's definition as this connection last made it; `unknown` when it
+    // did not change it since the kept translations' schema was read.
+    QString definitionOf(const QString& table) const { return definitions.value(fold(table), unknown); }
+
+    void changed(const GlobalTemporaryTables::SchemaChange& change)
+    {
+        if (change.before != schema)
+            return; // another connection changed the schema too: the next translation sees it
+        schema = change.after;
+        for (qsizetype i = 0; i < change.tables.size(); ++i)
+            definitions.insert(fold(change.tables[i]), change.definitions[i]);
+        if (definitions.size() > translationsKept)
+            forgetAll();
+    }
+
+    // Whether `translation` still holds: every global temporary table it names is defined as it was.
+    bool stillHolds(const KeptTranslation& translation) const
+    {
+        for (auto table = translation.globals.cbegin(); table != translation.globals.cend(); ++table) {
+            if (definitions.value(table.key(), unknown) != table.value())
+                return false;
+        }
+        return true;
+    }
+
+    void forgetAll()
+    {
+        translated.clear();
+        definitions.clear();
+    }
+
+    // SQLite compares names without regard to the case of ASCII letters only.
+    static QString fold(const QString& name)
+    {
+        QString folded = name;
+        for (QChar& c : folded) {
+            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+        return folded;
+    }
+
+    inline static const QString unknown = QStringLiteral("?");
+
     sqlite3* handle;
+    KeptStatements kept;
     GlobalTemporaryTables globals;
-    // The schema the kept translations were made for.
-    qint64 schemaVersion = -1;
-    // Programs send the same texts again and again (lookups, generated updates); translating
-    // costs more than running a keyed lookup, so translations that depend on nothing else are kept.
-    QHash<QString, Translation> translated;
+    // The schema the kept translations were made for, apart from the global temporary tables
+    // this connection changed since, whose definitions are in `definitions`.
+    SchemaVersion schema;
+    QHash<QString, QString> definitions;
+    // Programs send the same texts again and again (lookups, generated updates, record locks);
+    // translating costs more than running a keyed lookup, so translations are kept.
+    QHash<QString, KeptTranslation> translated;
 };
 
 namespace {
 
-constexpr qsizetype translationsKept = 512;
+// The name of the global temporary table a create or drop statement handles.
+QString globalNameOf(const Statement& statement)
+{
+    return parseObjectName(statement.globalTemporaryName).name;
+}
 
 } // namespace
 
@@ -428,40 +493,56 @@ Session::~Session()
 Translation Session::translate(const QString& tsql) const
 {
     // Kept translations typed their expressions by the schema as it was.
-    const Catalog catalog(state_->handle);
-    if (const qint64 version = catalog.version(); version != state_->schemaVersion) {
-        state_->translated.clear();
-        state_->schemaVersion = version;
+    if (const SchemaVersion version = SchemaVersion::read(state_->kept); version != state_->schema) {
+        if (version.main != state_->schema.main)
+            catchUpWithSchema(state_->kept);
+        state_->forgetAll();
+        state_->schema = version;
     }
-    if (const auto kept = state_->translated.constFind(tsql); kept != state_->translated.constEnd())
-        return *kept;
-    Translation translation;
+    if (const auto kept = state_->translated.constFind(tsql);
+        kept != state_->translated.constEnd() && state_->stillHolds(*kept))
+        return kept->translation;
+    const Catalog catalog(state_->handle);
+    KeptTranslation made;
     bool keep = true;
     const QList<QList<Token>> batch = splitBatch(tokenize(tsql));
     for (qsizetype s = 0; s < batch.size(); ++s) {
         StatementTranslator translator(batch[s], state_->globals, catalog);
-        translation.statements.append(translator.run());
+        made.translation.statements.append(translator.run());
         keep = keep && !translator.dependsOnGlobals();
         if (s + 1 < batch.size() && changesSchema(batch[s])) {
-            translation.rest = tsql.mid(batch[s + 1].first().position);
+            made.translation.rest = tsql.mid(batch[s + 1].first().position);
             break;
         }
     }
     if (keep) {
+        for (const Statement& statement : std::as_const(made.translation.statements)) {
+            QStringList names = statement.globalTemporaryTables;
+            if (statement.kind == Statement::Kind::CreateGlobalTemporaryTable
+                || statement.kind == Statement::Kind::DropGlobalTemporaryTable)
+                names.append(globalNameOf(statement));
+            for (const QString& name : std::as_const(names))
+                made.globals.insert(State::fold(name), state_->definitionOf(name));
+        }
         if (state_->translated.size() >= translationsKept)
             state_->translated.clear();
-        state_->translated.insert(tsql, translation);
+        state_->translated.insert(tsql, made);
     }
-    return translation;
+    return made.translation;
+}
+
+void Session::beforeRunning(const Statement& statement)
+{
+    for (const QString& name : statement.globalTemporaryTables)
+        state_->globals.removeIfOrphaned(name);
 }
 
 void Session::runGlobalTemporary(const Statement& statement)
 {
     if (statement.kind == Statement::Kind::CreateGlobalTemporaryTable) {
-        const TableDefinition table = translateCreateTable(tokenize(statement.sql));
-        state_->globals.create(table.name.name, table.statements);
+        state_->globals.create(globalNameOf(statement), statement.definition);
     } else if (statement.kind == Statement::Kind::DropGlobalTemporaryTable) {
-        state_->globals.drop(parseObjectName(statement.globalTemporaryName).name);
+        state_->globals.drop(globalNameOf(statement));
     } else {
         throw EDatabaseError(
             QStringLiteral("The statement does not create or drop a global temporary table."));

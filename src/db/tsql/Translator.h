@@ -20,13 +20,17 @@ struct Statement {
         Call, // a stored-procedure call: the backend dispatches `procedure` with `arguments`
     };
     Kind kind = Kind::Plain;
-    // SQLite text of exactly one statement (empty for Call; for the global kinds the T-SQL
-    // statement, which runGlobalTemporary reads). Parameters stay in the form ":Name"; the
-    // backend binds them by name (case-insensitive), so a name may occur many times.
+    // SQLite text of exactly one statement (empty for Call and the global kinds). Parameters stay
+    // in the form ":Name"; the backend binds them by name (case-insensitive), so a name may occur
+    // many times.
     QString sql;
     // For the global kinds: the temporary table's name as the T-SQL text wrote it, e.g.
     // "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".
     QString globalTemporaryName;
+    // For CreateGlobalTemporaryTable: the SQLite statements that make the table and its triggers.
+    QStringList definition;
+    // For Plain: the global temporary tables (##name) it names, whose orphans go before it runs.
+    QStringList globalTemporaryTables;
     // For Call: the procedure's name without "dbo.", the parameter names of its arguments in call
     // order (without ':'), and the parameter that receives the return value (empty when none).
     QString procedure;
@@ -57,6 +61,10 @@ public:
 
     // Translates a T-SQL batch. Raises EDatabaseError for text it cannot translate.
     Translation translate(const QString& tsql) const;
+
+    // Runs right before a Plain statement: removes the global temporary tables it names whose
+    // creator is gone, so that it never sees them.
+    void beforeRunning(const Statement& statement);
 
     // Creates or drops a global temporary table for this connection. Creating a name that any
     // connection already holds raises EDatabaseError, as SQL Server does.

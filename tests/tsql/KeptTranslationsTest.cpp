@@ -1,0 +1,106 @@
+// A connection keeps its translations and its own prepared statements while the schema they were
+// made for holds: a change by another connection, or by this one, is never answered from them.
+#include "ClientDatabase.h"
+#include "db/EDatabaseError.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Another connection to the file, beside the client layer, as another process would reach it.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~RawConnection() { sqlite3_close(handle_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void exec(const char* sql)
+    {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(handle_, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+    }
+
+private:
+    sqlite3* handle_ = nullptr;
+};
+
+QString sum(db::Connection& connection, const QString& table)
+{
+    return ClientDatabase::query(connection, QStringLiteral("SELECT x + x AS v FROM ") + table)
+        .value()
+        .toString();
+}
+
+// "x + x" adds numbers and joins text, so the same text translates differently by the column's type.
+TEST(KeptTranslations, AnotherConnectionsSchemaChangeIsSeenAtOnce)
+{
+    ClientDatabase database(
+        QStringLiteral("CREATE TABLE T (x VARCHAR(10)); INSERT INTO T (x) VALUES ('ab')"));
+    auto connection = database.connect();
+    EXPECT_EQ(sum(*connection, "T"), "abab");
+
+    RawConnection(database.path()).exec("DROP TABLE T; CREATE TABLE T (x INT); INSERT INTO T (x) VALUES (5)");
+    EXPECT_EQ(sum(*connection, "T"), "10");
+}
+
+TEST(KeptTranslations, AGlobalTemporaryTableMadeAgainWithOtherColumnsIsTranslatedAgain)
+{
+    ClientDatabase database;
+    auto connection = database.connect();
+    const auto remake = [&](const char* type, const char* value) {
+        connection->execSQL(QStringLiteral("CREATE TABLE ##t (x %1)").arg(QLatin1String(type)));
+        connection->execSQL(QStringLiteral("INSERT INTO ##t (x) VALUES (%1)").arg(QLatin1String(value)));
+    };
+    remake("VARCHAR(10)", "'ab'");
+    EXPECT_EQ(sum(*connection, "##t"), "abab");
+    connection->execSQL("DROP TABLE ##t");
+    remake("INT", "5");
+    EXPECT_EQ(sum(*connection, "##t"), "10");
+    connection->execSQL("DROP TABLE ##t");
+    remake("VARCHAR(10)", "'cd'");
+    EXPECT_EQ(sum(*connection, "##t"), "cdcd");
+
+    // The same name made by another connection, with columns of its own.
+    auto other = database.connect();
+    connection->execSQL("DROP TABLE ##t");
+    other->execSQL("CREATE TABLE ##t (x INT)");
+    other->execSQL("INSERT INTO ##t (x) VALUES (7)");
+    EXPECT_EQ(sum(*connection, "##t"), "14");
+}
+
+TEST(KeptTranslations, TheOwnershipRecordDroppedUnderAConnectionIsMadeAgain)
+{
+    ClientDatabase database;
+    auto connection = database.connect();
+    auto other = database.connect();
+    connection->execSQL("CREATE TABLE ##held (x INT)");
+    connection->execSQL("DROP TABLE ##held");
+
+    RawConnection(database.path()).exec("DROP TABLE tsql_global_temporary_tables");
+    EXPECT_TRUE(ClientDatabase::query(*connection, "SELECT OBJECT_ID('tempdb..##held')").value().isNull());
+    try {
+        connection->execSQL("DROP TABLE ##held");
+        ADD_FAILURE() << "a table nobody holds was dropped";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.message(),
+            "Cannot drop the table '##held', because it does not exist or you do not have permission.");
+    }
+    connection->execSQL("CREATE TABLE ##held (x INT)");
+    try {
+        other->execSQL("CREATE TABLE ##held (x INT)");
+        ADD_FAILURE() << "a second connection took a held name";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.message(), "There is already an object named '##held' in the database.");
+    }
+    other->execSQL("INSERT INTO ##held (x) VALUES (1)");
+    EXPECT_EQ(ClientDatabase::query(*connection, "SELECT COUNT(*) FROM ##held").value().toInt(), 1);
+    connection->execSQL("DROP TABLE ##held");
+    other->execSQL("CREATE TABLE ##held (x INT)");
+}
+
+} // namespace

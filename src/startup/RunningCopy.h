@@ -3,26 +3,46 @@
 // front and ends without waiting for an answer.
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <map>
 
-class QLocalServer;
+class QSocketNotifier;
 
 class RunningCopyListener : public QObject {
     Q_OBJECT
 public:
-    // Listens on `path`. Only the holder of the lock makes one, so a socket file found there was
-    // left by a copy that was killed, and is replaced.
+    // Listens on `path`, a socket only this user may reach. Only the holder of the lock makes one,
+    // so a socket file found there was left by a copy that was killed, and is replaced.
     explicit RunningCopyListener(const QString& path, QObject* parent = nullptr);
+    // Removes the socket file.
+    ~RunningCopyListener() override;
+    RunningCopyListener(const RunningCopyListener&) = delete;
+    RunningCopyListener& operator=(const RunningCopyListener&) = delete;
+
     bool listening() const;
 
 signals:
     void restoreRequested();
 
 private:
-    void acceptRequests();
+    struct Caller {
+        platform::FileDescriptor socket;
+        QSocketNotifier* notifier = nullptr;
+        QByteArray received;
+    };
 
-    QLocalServer* server_;
+    void acceptCallers();
+    void readFrom(int socket);
+    void hangUp(int socket);
+
+    QString path_;
+    platform::FileDescriptor socket_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::map<int, Caller> callers_;
 };
 
 // The socket of the running copy in `lockFolder`.

@@ -239,6 +239,25 @@ TEST_F(GlobalTemporaryTables, KilledHolderReleasesTheName)
     EXPECT_EQ(storedGlobalTables(file()), 1);
 }
 
+// A connection that claimed a name and has not heard of anyone else since skips asking who holds
+// it; a name dropped and taken by others meanwhile is asked about again.
+TEST_F(GlobalTemporaryTables, ANameTakenOverByAKilledHolderIsClearedForItsFirstClaimant)
+{
+    auto connection = open();
+    auto other = open();
+    connection->execSQL("CREATE TABLE ##taken (x INT)");
+    connection->execSQL("INSERT INTO ##taken (x) VALUES (1)");
+    other->execSQL("DROP TABLE ##taken");
+    Holder holder(file(), "##taken");
+    ASSERT_EQ(holder.answer(), "created");
+    ::kill(pid_t(holder.process.processId()), SIGKILL);
+    ASSERT_TRUE(holder.process.waitForFinished(10000));
+
+    EXPECT_THROW(connection->execSQL("INSERT INTO ##taken (x) VALUES (2)"), EDatabaseError);
+    EXPECT_EQ(storedGlobalTables(file()), 0);
+    connection->execSQL("CREATE TABLE ##taken (x INT)");
+}
+
 TEST_F(GlobalTemporaryTables, NewConnectionsClearTablesOfKilledHolders)
 {
     {

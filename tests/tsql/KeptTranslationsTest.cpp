@@ -48,6 +48,19 @@ TEST(KeptTranslations, AnotherConnectionsSchemaChangeIsSeenAtOnce)
     EXPECT_EQ(sum(*connection, "T"), "10");
 }
 
+// Whatever the translator comes to know of a view, it must follow the table the view reads.
+TEST(KeptTranslations, AViewFollowsTheTableItReads)
+{
+    ClientDatabase database(QStringLiteral(
+        "CREATE TABLE T (x VARCHAR(10)); INSERT INTO T (x) VALUES ('ab'); CREATE VIEW V AS SELECT x FROM T"));
+    auto connection = database.connect();
+    connection->execSQL("CREATE TABLE ##unrelated (y INT)");
+    EXPECT_EQ(sum(*connection, "V"), "abab");
+
+    RawConnection(database.path()).exec("DROP TABLE T; CREATE TABLE T (x INT); INSERT INTO T (x) VALUES (5)");
+    EXPECT_EQ(sum(*connection, "V"), "10");
+}
+
 TEST(KeptTranslations, AGlobalTemporaryTableMadeAgainWithOtherColumnsIsTranslatedAgain)
 {
     ClientDatabase database;

@@ -2,6 +2,7 @@
 
 #include "db/EDatabaseError.h"
 #include "db/tsql/OwnerToken.h"
+#include "db/tsql/SchemaVersion.h"
 #include "db/tsql/SqliteCall.h"
 #include "db/tsql/Token.h"
 
@@ -20,8 +21,7 @@ const QString selectHolder
     = QStringLiteral("SELECT name, owner FROM tsql_global_temporary_tables WHERE name = ?1");
 const QString insertHolder = QStringLiteral(
     "INSERT INTO tsql_global_temporary_tables (name, owner) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING");
-const QString deleteHolder
-    = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE name = ?1 RETURNING name, owner");
+const QString deleteHolder = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE name = ?1");
 const QString selectOwned = QStringLiteral("SELECT name FROM tsql_global_temporary_tables WHERE owner = ?1");
 const QString deleteOwned = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE owner = ?1");
 const QString selectOwners = QStringLiteral("SELECT DISTINCT owner FROM tsql_global_temporary_tables");
@@ -33,12 +33,10 @@ void dropTable(sqlite3* handle, const QString& name)
 
 } // namespace
 
-GlobalTemporaryTables::GlobalTemporaryTables(
-    KeptStatements& kept, QString tokenFolder, SchemaObserver observer)
+GlobalTemporaryTables::GlobalTemporaryTables(KeptStatements& kept, QString tokenFolder)
     : kept_(kept)
     , handle_(kept.handle())
     , tokenFolder_(std::move(tokenFolder))
-    , observer_(std::move(observer))
 {
 }
 
@@ -107,20 +105,12 @@ bool GlobalTemporaryTables::claim(const QString& name, const QString& owner)
     return true;
 }
 
-GlobalTemporaryTables::Holder GlobalTemporaryTables::release(const QString& name)
+void GlobalTemporaryTables::release(const QString& name)
 {
-    try {
-        const KeptStatements::Use remove = kept_.use(deleteHolder);
-        remove->bind(1, name);
-        Holder holder;
-        while (remove->step())
-            holder = { remove->text(0), remove->text(1) };
-        return holder;
-    } catch (const EDatabaseError&) {
-        if (!registryMissing(deleteHolder))
-            throw;
-    }
-    return {};
+    const KeptStatements::Use remove = kept_.use(deleteHolder);
+    remove->bind(1, name);
+    remove->run();
+    claimed_.remove(name);
 }
 
 bool GlobalTemporaryTables::isAlive(const QString& owner) const
@@ -128,7 +118,7 @@ bool GlobalTemporaryTables::isAlive(const QString& owner) const
     return (token_ && owner == token_->id()) || OwnerToken::isAlive(tokenFolder_, owner);
 }
 
-QStringList GlobalTemporaryTables::removeOwner(const QString& owner)
+void GlobalTemporaryTables::removeOwner(const QString& owner)
 {
     QStringList names;
     {
@@ -142,14 +132,6 @@ QStringList GlobalTemporaryTables::removeOwner(const QString& owner)
     const KeptStatements::Use remove = kept_.use(deleteOwned);
     remove->bind(1, owner);
     remove->run();
-    return names;
-}
-
-void GlobalTemporaryTables::tell(
-    const QStringList& tables, const QStringList& definitions, const SchemaVersion& before)
-{
-    if (observer_)
-        observer_({ tables, definitions, before, SchemaVersion::read(kept_) });
 }
 
 const QString& GlobalTemporaryTables::ownerId()
@@ -163,14 +145,12 @@ void GlobalTemporaryTables::create(const QString& name, const QStringList& state
 {
     const QString owner = ownerId();
     WriteTransaction transaction(kept_);
-    const SchemaVersion before = SchemaVersion::read(kept_);
-    QStringList dropped;
     if (!claim(name, owner)) {
         const Holder holder = holderOf(name);
         if (isAlive(holder.owner))
             throw EDatabaseError(
                 QStringLiteral("There is already an object named '%1' in the database.").arg(name));
-        dropped = removeOwner(holder.owner);
+        removeOwner(holder.owner);
         claim(name, owner);
     }
     // A table of the name without a holder is a leftover of no connection: it goes as well. The
@@ -182,24 +162,22 @@ void GlobalTemporaryTables::create(const QString& name, const QStringList& state
         dropTable(handle_, name);
     for (const QString& statement : statements)
         execute(handle_, statement);
-    QStringList definitions(dropped.size());
-    tell(dropped << name, definitions << statements.join(u'\n'), before);
+    const qint64 commits = othersCommits(kept_);
     transaction.commit();
     created_.append(name);
+    claimed_.insert(name, commits);
 }
 
 void GlobalTemporaryTables::drop(const QString& name)
 {
     WriteTransaction transaction(kept_);
-    const SchemaVersion before = SchemaVersion::read(kept_);
-    const Holder holder = release(name);
+    const Holder holder = holderOf(name);
     const bool alive = !holder.owner.isEmpty() && isAlive(holder.owner);
     if (!holder.owner.isEmpty()) {
-        QStringList dropped { holder.name };
+        release(holder.name);
         dropTable(handle_, holder.name);
         if (!alive)
-            dropped += removeOwner(holder.owner);
-        tell(dropped, QStringList(dropped.size()), before);
+            removeOwner(holder.owner);
     }
     if (!alive) {
         // A dead holder's tables go all the same; the name was not this connection's to drop.
@@ -214,15 +192,15 @@ void GlobalTemporaryTables::drop(const QString& name)
 
 void GlobalTemporaryTables::removeIfOrphaned(const QString& name)
 {
+    if (const auto claimed = claimed_.constFind(name);
+        claimed != claimed_.constEnd() && *claimed == othersCommits(kept_))
+        return;
     const Holder holder = holderOf(name);
     if (holder.owner.isEmpty() || isAlive(holder.owner))
         return;
     WriteTransaction transaction(kept_);
-    if (holderOf(name).owner == holder.owner) {
-        const SchemaVersion before = SchemaVersion::read(kept_);
-        const QStringList dropped = removeOwner(holder.owner);
-        tell(dropped, QStringList(dropped.size()), before);
-    }
+    if (holderOf(name).owner == holder.owner)
+        removeOwner(holder.owner);
     transaction.commit();
 }
 
@@ -242,11 +220,8 @@ void GlobalTemporaryTables::removeOrphans()
     if (dead.isEmpty())
         return;
     WriteTransaction transaction(kept_);
-    const SchemaVersion before = SchemaVersion::read(kept_);
-    QStringList dropped;
     for (const QString& owner : std::as_const(dead))
-        dropped += removeOwner(owner);
-    tell(dropped, QStringList(dropped.size()), before);
+        removeOwner(owner);
     transaction.commit();
 }
 

@@ -3,11 +3,9 @@
 // every connection sees the table, and it goes away when its creator closes or dies.
 #pragma once
 
-#include "db/tsql/SchemaVersion.h"
-
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -19,20 +17,9 @@ class OwnerToken;
 
 class GlobalTemporaryTables {
 public:
-    // Told, inside the write transaction that makes it, of each change these tables make to the
-    // schema: the tables created or dropped, their SQLite definitions afterwards (empty for a
-    // dropped one), and the schema versions on either side of the change.
-    struct SchemaChange {
-        QStringList tables;
-        QStringList definitions;
-        SchemaVersion before;
-        SchemaVersion after;
-    };
-    using SchemaObserver = std::function<void(const SchemaChange&)>;
-
     // Runs its statements through `kept` (the connection's). `tokenFolder` holds the owner tokens
     // of every connection to this database file; empty for a database only this process can open.
-    GlobalTemporaryTables(KeptStatements& kept, QString tokenFolder, SchemaObserver observer = {});
+    GlobalTemporaryTables(KeptStatements& kept, QString tokenFolder);
     // Drops the tables this connection created. Never throws.
     ~GlobalTemporaryTables();
     GlobalTemporaryTables(const GlobalTemporaryTables&) = delete;
@@ -64,20 +51,21 @@ private:
     Holder holderOf(const QString& name) const;
     // Records this connection as the name's holder; false when the name has a holder already.
     bool claim(const QString& name, const QString& owner);
-    // Removes the name's record and gives the holder it had (none when it had none).
-    Holder release(const QString& name);
+    // Removes the name's record.
+    void release(const QString& name);
     bool isAlive(const QString& owner) const;
-    // Drops the tables of `owner` and its records; gives the tables' names.
-    QStringList removeOwner(const QString& owner);
-    void tell(const QStringList& tables, const QStringList& definitions, const SchemaVersion& before);
+    // Drops the tables of `owner` and its records.
+    void removeOwner(const QString& owner);
     const QString& ownerId();
 
     KeptStatements& kept_;
     sqlite3* handle_;
     QString tokenFolder_;
-    SchemaObserver observer_;
     std::unique_ptr<OwnerToken> token_;
     QStringList created_;
+    // The names this connection claimed, with the other connections' commits as they stood at the
+    // claim: while no other connection committed anything since, the name is still this one's.
+    QHash<QString, qint64> claimed_;
 };
 
 } // namespace db::tsql

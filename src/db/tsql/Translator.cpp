@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -384,81 +385,55 @@ private:
     bool dependsOnGlobals_ = false;
 };
 
-} // namespace
-
 constexpr qsizetype translationsKept = 512;
 
-// What one translation of a batch was made from, besides its text: the connection's schema apart
-// from its global temporary tables, and the definitions of those the batch names.
+// Every name a batch writes, once, folded as SQLite folds names.
+QStringList namesIn(const QList<Token>& tokens)
+{
+    QStringList names;
+    for (const Token& token : tokens) {
+        if (token.isName())
+            names.append(foldedName(token.value));
+    }
+    names.sort();
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// A translation of a batch with what it was made from besides its text.
 struct KeptTranslation {
     Translation translation;
-    // Each global temporary table the batch names (folded as SQLite folds names) with its
-    // definition when the batch was translated.
-    QHash<QString, QString> globals;
+    // The names the batch writes, and what the schema said of them. The translator asks the
+    // catalog only about tables its text names, so while these facts stay the same so does every
+    // answer the translation was made from.
+    QStringList names;
+    QByteArray facts;
+    // The schema version at which the facts were last found the same.
+    SchemaVersion checkedAt;
 };
 
-// Global temporary tables come and go with every record lock. This connection makes those changes
-// itself, so it knows what each of them did and keeps the translations that did not depend on it.
+} // namespace
+
+// Record locks create and drop tables all the time, on every connection of every workstation;
+// a translation is kept across such changes of the schema as long as the tables it names stay as
+// they were.
 struct Session::State {
     State(sqlite3* connection, const QString& tokenFolder)
         : handle(connection)
         , kept(connection)
-        , globals(kept, tokenFolder,
-              [this](const GlobalTemporaryTables::SchemaChange& change) { changed(change); })
+        , globals(kept, tokenFolder)
     {
     }
-
-    // A global temporary table's definition as this connection last made it; `unknown` when it
-    // did not change it since the kept translations' schema was read.
-    QString definitionOf(const QString& table) const { return definitions.value(fold(table), unknown); }
-
-    void changed(const GlobalTemporaryTables::SchemaChange& change)
-    {
-        if (change.before != schema)
-            return; // another connection changed the schema too: the next translation sees it
-        schema = change.after;
-        for (qsizetype i = 0; i < change.tables.size(); ++i)
-            definitions.insert(fold(change.tables[i]), change.definitions[i]);
-        if (definitions.size() > translationsKept)
-            forgetAll();
-    }
-
-    // Whether `translation` still holds: every global temporary table it names is defined as it was.
-    bool stillHolds(const KeptTranslation& translation) const
-    {
-        for (auto table = translation.globals.cbegin(); table != translation.globals.cend(); ++table) {
-            if (definitions.value(table.key(), unknown) != table.value())
-                return false;
-        }
-        return true;
-    }
-
-    void forgetAll()
-    {
-        translated.clear();
-        definitions.clear();
-    }
-
-    // SQLite compares names without regard to the case of ASCII letters only.
-    static QString fold(const QString& name)
-    {
-        QString folded = name;
-        for (QChar& c : folded) {
-            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-                c = QChar(c.unicode() + (u'a' - u'A'));
-        }
-        return folded;
-    }
-
-    inline static const QString unknown = QStringLiteral("?");
 
     sqlite3* handle;
     KeptStatements kept;
     GlobalTemporaryTables globals;
-    // The schema the kept translations were made for, apart from the global temporary tables
-    // this connection changed since, whose definitions are in `definitions`.
+    // The schema version last read, and what it says of the names asked about so far.
     SchemaVersion schema;
-    QHash<QString, QString> definitions;
+    SchemaFacts facts;
+    // Other connections' commits when the connection's picture of the schema was last brought
+    // up to date.
+    qint64 othersCommits = -1;
     // Programs send the same texts again and again (lookups, generated updates, record locks);
     // translating costs more than running a keyed lookup, so translations are kept.
     QHash<QString, KeptTranslation> translated;
@@ -492,20 +467,33 @@ Session::~Session()
 
 Translation Session::translate(const QString& tsql) const
 {
-    // Kept translations typed their expressions by the schema as it was.
-    if (const SchemaVersion version = SchemaVersion::read(state_->kept); version != state_->schema) {
-        if (version.main != state_->schema.main)
+    const SchemaVersion version = SchemaVersion::read(state_->kept);
+    if (version != state_->schema) {
+        // After another connection's change the catalog would answer from the schema as it was
+        // until a statement ran; this connection's own changes are in its picture already.
+        if (const qint64 commits = othersCommits(state_->kept);
+            version.main != state_->schema.main && commits != state_->othersCommits) {
             catchUpWithSchema(state_->kept);
-        state_->forgetAll();
+            state_->othersCommits = commits;
+        }
         state_->schema = version;
+        state_->facts.at(version);
     }
-    if (const auto kept = state_->translated.constFind(tsql);
-        kept != state_->translated.constEnd() && state_->stillHolds(*kept))
-        return kept->translation;
-    const Catalog catalog(state_->handle);
+    if (const auto kept = state_->translated.find(tsql); kept != state_->translated.end()) {
+        if (kept->checkedAt == version)
+            return kept->translation;
+        if (state_->facts.of(state_->handle, kept->names) == kept->facts) {
+            kept->checkedAt = version;
+            return kept->translation;
+        }
+    }
+    const QList<Token> tokens = tokenize(tsql);
     KeptTranslation made;
+    made.names = namesIn(tokens);
+    made.facts = state_->facts.of(state_->handle, made.names);
+    const Catalog catalog(state_->handle);
     bool keep = true;
-    const QList<QList<Token>> batch = splitBatch(tokenize(tsql));
+    const QList<QList<Token>> batch = splitBatch(tokens);
     for (qsizetype s = 0; s < batch.size(); ++s) {
         StatementTranslator translator(batch[s], state_->globals, catalog);
         made.translation.statements.append(translator.run());
@@ -515,15 +503,9 @@ Translation Session::translate(const QString& tsql) const
             break;
         }
     }
-    if (keep) {
-        for (const Statement& statement : std::as_const(made.translation.statements)) {
-            QStringList names = statement.globalTemporaryTables;
-            if (statement.kind == Statement::Kind::CreateGlobalTemporaryTable
-                || statement.kind == Statement::Kind::DropGlobalTemporaryTable)
-                names.append(globalNameOf(statement));
-            for (const QString& name : std::as_const(names))
-                made.globals.insert(State::fold(name), state_->definitionOf(name));
-        }
+    // A translation made while another connection changed the schema may not match its facts.
+    if (keep && SchemaVersion::read(state_->kept) == version) {
+        made.checkedAt = version;
         if (state_->translated.size() >= translationsKept)
             state_->translated.clear();
         state_->translated.insert(tsql, made);

@@ -287,7 +287,9 @@ void EmbeddedBackend::runStatements(
     // The engine reads a statement only up to a NUL character. Inside a string literal, the one
     // place a statement holds one (a name typed with it), it is spelt as a concatenation instead,
     // so the value keeps it and finds no row rather than cutting the statement short.
-    const QByteArray text = QString(sql).replace(QChar(0), QLatin1String("'||char(0)||'")).toUtf8();
+    const QByteArray text = sql.contains(QChar(0))
+        ? QString(sql).replace(QChar(0), QLatin1String("'||char(0)||'")).toUtf8()
+        : sql.toUtf8();
     const char* tail = text.constData();
     const char* const end = tail + text.size();
     while (tail < end) {

@@ -12,9 +12,10 @@ namespace db::tsql {
 
 namespace {
 
+// Keyed by the name alone, so that a claim or a release writes one tree, not a table and its index.
 const QString createRegistry = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS tsql_global_temporary_tables (name TEXT NOT NULL PRIMARY KEY COLLATE TSQL, "
-    "owner TEXT NOT NULL)");
+    "owner TEXT NOT NULL) WITHOUT ROWID");
 const QString selectRegistry = QStringLiteral(
     "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'tsql_global_temporary_tables'");
 const QString selectHolder
@@ -74,6 +75,9 @@ bool GlobalTemporaryTables::registryMissing(const QString& sql) const
 
 GlobalTemporaryTables::Holder GlobalTemporaryTables::holderOf(const QString& name) const
 {
+    if (const auto claimed = claimed_.constFind(name);
+        claimed != claimed_.constEnd() && *claimed == othersCommits(kept_))
+        return { name, token_->id() };
     try {
         const KeptStatements::Use query = kept_.use(selectHolder);
         query->bind(1, name);
@@ -192,9 +196,6 @@ void GlobalTemporaryTables::drop(const QString& name)
 
 void GlobalTemporaryTables::removeIfOrphaned(const QString& name)
 {
-    if (const auto claimed = claimed_.constFind(name);
-        claimed != claimed_.constEnd() && *claimed == othersCommits(kept_))
-        return;
     const Holder holder = holderOf(name);
     if (holder.owner.isEmpty() || isAlive(holder.owner))
         return;

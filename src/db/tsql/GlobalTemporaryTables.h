@@ -48,6 +48,7 @@ private:
     // Asked after the statement `sql` on the registry failed: whether that was because no registry
     // is there (never made, or dropped), in which case the statement is no longer kept.
     bool registryMissing(const QString& sql) const;
+    // This connection, without asking, while the name is the one it claimed (see claimed_).
     Holder holderOf(const QString& name) const;
     // Records this connection as the name's holder; false when the name has a holder already.
     bool claim(const QString& name, const QString& owner);

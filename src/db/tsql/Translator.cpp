@@ -316,7 +316,7 @@ private:
                 statements.append(
                     plain(QStringLiteral("DROP INDEX %1%2%3").arg(guard, schema, quoteName(indexName))));
             } else if (table && name.isGlobalTemporary()) {
-                dependsOnGlobals_ = true;
+                dependsOnGlobals_ = dependsOnGlobals_ || ifExists;
                 if (!ifExists || globals_.exists(name.name)) {
                     Statement statement;
                     statement.kind = Statement::Kind::DropGlobalTemporaryTable;

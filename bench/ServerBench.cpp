@@ -206,23 +206,32 @@ void rawExec(sqlite3* handle, const QByteArray& sql)
 // holder row, drop the table, through the client layer and the T-SQL dialect), beside the same
 // three statements sent straight to SQLite on the same connection's file, alternating in one run.
 // The counters give each side's mean per claim and release; the ratio is the cost of our layers.
+// Argument 0 locks the same record again and again (a user who edits one record many times);
+// 1 locks another record each time (the statements' texts are new, as when users go through many
+// records), so nothing learnt from an earlier text can serve.
 void recordLockClaimAndRelease(benchmark::State& state)
 {
     BenchDatabase& database = BenchDatabase::withAccessRows(1000);
-    const QString lockTable
-        = LockTableName(QStringLiteral("Bench"), QStringLiteral("UAMODULES"), QStringLiteral("0A6omzJbzWSOAJfBN6r{Zv"));
-    const TLockHolder holder { QStringLiteral("Bench"), QStringLiteral("UAMODULES"),
-        QStringLiteral("0A6omzJbzWSOAJfBN6r{Zv"), QStringLiteral("WS01"), QStringLiteral("clerk"),
-        QStringLiteral("wardline"), QDateTime(QDate(2024, 5, 1), QTime(10, 0)) };
-    const QString statements[]
-        = { CreateLockTableSQL(lockTable), InsertLockHolderSQL(lockTable, holder), DropLockTableSQL(lockTable) };
-    // The same texts with the table's name as SQLite spells it.
-    const QString rawName = QStringLiteral("\"##LOCK-Bench.UAMODULES.0A6omzJbzWSOAJfBN6r{Zv\"");
-    QByteArray rawStatements[3];
-    for (int i = 0; i < 3; ++i)
-        rawStatements[i] = QString(statements[i]).replace(lockTable, rawName).toUtf8();
+    const bool anotherRecordEachTime = state.range(0) == 1;
     sqlite3* handle = dynamic_cast<db::EmbeddedBackend&>(database.connection().backend()).handle();
-
+    int record = 0;
+    QString statements[3];
+    QByteArray rawStatements[3];
+    const auto prepare = [&] {
+        const QString key = QStringLiteral("0A6omzJbzWSOAJfBN%1").arg(record, 5, 10, QLatin1Char('0'));
+        const QString lockTable = LockTableName(QStringLiteral("Bench"), QStringLiteral("UAMODULES"), key);
+        const TLockHolder holder { QStringLiteral("Bench"), QStringLiteral("UAMODULES"), key,
+            QStringLiteral("WS01"), QStringLiteral("clerk"), QStringLiteral("wardline"),
+            QDateTime(QDate(2024, 5, 1), QTime(10, 0)) };
+        statements[0] = CreateLockTableSQL(lockTable);
+        statements[1] = InsertLockHolderSQL(lockTable, holder);
+        statements[2] = DropLockTableSQL(lockTable);
+        // The same texts with the table's name as SQLite spells it.
+        const QString rawName = QStringLiteral("\"##LOCK-Bench.UAMODULES.%1\"").arg(key);
+        for (int i = 0; i < 3; ++i)
+            rawStatements[i] = QString(statements[i]).replace(lockTable, rawName).toUtf8();
+    };
+    prepare();
     const auto throughLayers = [&] {
         for (const QString& statement : statements)
             database.connection().execSQL(statement);
@@ -235,6 +244,12 @@ void recordLockClaimAndRelease(benchmark::State& state)
     Clocks raw;
     bool layersFirst = true;
     for (auto _ : state) {
+        if (anotherRecordEachTime) {
+            state.PauseTiming();
+            ++record;
+            prepare();
+            state.ResumeTiming();
+        }
         if (layersFirst) {
             layers += timed(throughLayers);
             raw += timed(straight);
@@ -303,7 +318,7 @@ void refusedLogin(benchmark::State& state)
 BENCHMARK(connectionOpen)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(userLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(accessLevelLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(recordLockClaimAndRelease)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(recordLockClaimAndRelease)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(login)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(refusedLogin)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 

@@ -258,6 +258,20 @@ TEST_F(GlobalTemporaryTables, ANameTakenOverByAKilledHolderIsClearedForItsFirstC
     connection->execSQL("CREATE TABLE ##taken (x INT)");
 }
 
+TEST_F(GlobalTemporaryTables, AClaimRolledBackWithItsTransactionHoldsNothing)
+{
+    auto connection = open();
+    auto other = open();
+    connection->execSQL("BEGIN TRANSACTION");
+    connection->execSQL("CREATE TABLE ##undone (x INT)");
+    connection->execSQL("ROLLBACK");
+    EXPECT_EQ(errorOf(*connection, "DROP TABLE ##undone"),
+        "Cannot drop the table '##undone', because it does not exist or you do not have permission.");
+    other->execSQL("CREATE TABLE ##undone (x INT)");
+    EXPECT_EQ(errorOf(*connection, "CREATE TABLE ##undone (x INT)"),
+        "There is already an object named '##undone' in the database.");
+}
+
 TEST_F(GlobalTemporaryTables, NewConnectionsClearTablesOfKilledHolders)
 {
     {

@@ -148,6 +148,8 @@ const QString& GlobalTemporaryTables::ownerId()
 void GlobalTemporaryTables::create(const QString& name, const QStringList& statements)
 {
     const QString owner = ownerId();
+    // Inside a transaction of the caller's the claim holds only once that transaction commits.
+    const bool lasting = sqlite3_get_autocommit(handle_) != 0;
     WriteTransaction transaction(kept_);
     if (!claim(name, owner)) {
         const Holder holder = holderOf(name);
@@ -169,7 +171,8 @@ void GlobalTemporaryTables::create(const QString& name, const QStringList& state
     const qint64 commits = othersCommits(kept_);
     transaction.commit();
     created_.append(name);
-    claimed_.insert(name, commits);
+    if (lasting)
+        claimed_.insert(name, commits);
 }
 
 void GlobalTemporaryTables::drop(const QString& name)

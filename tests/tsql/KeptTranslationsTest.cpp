@@ -36,13 +36,24 @@ QString sum(db::Connection& connection, const QString& table)
         .toString();
 }
 
+// The sum of `table` twice, with a change of the schema elsewhere in between, which the second
+// translation outlives: a translation kept from then on is what the cases below must not misuse.
+QString sumKeptAcrossAnotherChange(db::Connection& connection, const QString& table)
+{
+    const QString first = sum(connection, table);
+    connection.execSQL("CREATE TABLE ##elsewhere (y INT)");
+    connection.execSQL("DROP TABLE ##elsewhere");
+    const QString second = sum(connection, table);
+    return first == second ? second : first + QStringLiteral(" then ") + second;
+}
+
 // "x + x" adds numbers and joins text, so the same text translates differently by the column's type.
 TEST(KeptTranslations, AnotherConnectionsSchemaChangeIsSeenAtOnce)
 {
     ClientDatabase database(
         QStringLiteral("CREATE TABLE T (x VARCHAR(10)); INSERT INTO T (x) VALUES ('ab')"));
     auto connection = database.connect();
-    EXPECT_EQ(sum(*connection, "T"), "abab");
+    EXPECT_EQ(sumKeptAcrossAnotherChange(*connection, "T"), "abab");
 
     RawConnection(database.path()).exec("DROP TABLE T; CREATE TABLE T (x INT); INSERT INTO T (x) VALUES (5)");
     EXPECT_EQ(sum(*connection, "T"), "10");
@@ -54,8 +65,7 @@ TEST(KeptTranslations, AViewFollowsTheTableItReads)
     ClientDatabase database(QStringLiteral(
         "CREATE TABLE T (x VARCHAR(10)); INSERT INTO T (x) VALUES ('ab'); CREATE VIEW V AS SELECT x FROM T"));
     auto connection = database.connect();
-    connection->execSQL("CREATE TABLE ##unrelated (y INT)");
-    EXPECT_EQ(sum(*connection, "V"), "abab");
+    EXPECT_EQ(sumKeptAcrossAnotherChange(*connection, "V"), "abab");
 
     RawConnection(database.path()).exec("DROP TABLE T; CREATE TABLE T (x INT); INSERT INTO T (x) VALUES (5)");
     EXPECT_EQ(sum(*connection, "V"), "10");
@@ -70,7 +80,7 @@ TEST(KeptTranslations, AGlobalTemporaryTableMadeAgainWithOtherColumnsIsTranslate
         connection->execSQL(QStringLiteral("INSERT INTO ##t (x) VALUES (%1)").arg(QLatin1String(value)));
     };
     remake("VARCHAR(10)", "'ab'");
-    EXPECT_EQ(sum(*connection, "##t"), "abab");
+    EXPECT_EQ(sumKeptAcrossAnotherChange(*connection, "##t"), "abab");
     connection->execSQL("DROP TABLE ##t");
     remake("INT", "5");
     EXPECT_EQ(sum(*connection, "##t"), "10");

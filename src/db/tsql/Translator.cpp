@@ -18,6 +18,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace db::tsql {
@@ -405,10 +406,11 @@ struct KeptTranslation {
     Translation translation;
     // The names the batch writes, and what the schema said of them. The translator asks the
     // catalog only about tables its text names, so while these facts stay the same so does every
-    // answer the translation was made from.
+    // answer the translation was made from. Gathered from a text's second translation on: most
+    // texts that come once (a lock on one record) never need them.
     QStringList names;
-    QByteArray facts;
-    // The schema version at which the facts were last found the same.
+    std::optional<QByteArray> facts;
+    // The schema version at which the translation was made or its facts were last found the same.
     SchemaVersion checkedAt;
 };
 
@@ -479,18 +481,22 @@ Translation Session::translate(const QString& tsql) const
         state_->schema = version;
         state_->facts.at(version);
     }
-    if (const auto kept = state_->translated.find(tsql); kept != state_->translated.end()) {
+    const auto kept = state_->translated.find(tsql);
+    const bool again = kept != state_->translated.end();
+    if (again) {
         if (kept->checkedAt == version)
             return kept->translation;
-        if (state_->facts.of(state_->handle, kept->names) == kept->facts) {
+        if (kept->facts && state_->facts.of(state_->handle, kept->names) == *kept->facts) {
             kept->checkedAt = version;
             return kept->translation;
         }
     }
     const QList<Token> tokens = tokenize(tsql);
     KeptTranslation made;
-    made.names = namesIn(tokens);
-    made.facts = state_->facts.of(state_->handle, made.names);
+    if (again) {
+        made.names = namesIn(tokens);
+        made.facts = state_->facts.of(state_->handle, made.names);
+    }
     const Catalog catalog(state_->handle);
     bool keep = true;
     const QList<QList<Token>> batch = splitBatch(tokens);

@@ -32,11 +32,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link come from dpkg-shlibdeps; the rest is what they load or run:
 # the ODBC driver of Qt and FreeTDS for SQL Server, the display plugins, libcurl (OpenSSL flavour,
-# named libcurl4t64 since the 64-bit time change) opened when a crash report is sent, addr2line for
-# the crash report's file and line numbers, xdg-email for reports handed to the mail program.
+# named libcurl4t64 since the 64-bit time change) opened when a crash report is sent, libzip opened
+# when one is archived (its package named after its soname, libzip.so.4 in libzip4, with the same
+# t64 rename), addr2line for the crash report's file and line numbers, xdg-email for reports handed
+# to the mail program.
+string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" zip_package ${WARDLINE_ZIP_SONAME})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-odbc, tdsodbc, qt6-qpa-plugins, libcurl4t64 | libcurl4, binutils, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-odbc, tdsodbc, qt6-qpa-plugins, libcurl4t64 | libcurl4, \
+${zip_package}t64 | ${zip_package}, binutils, xdg-utils")
 # The package's prefix is the system's; the suite's own folder is absolute.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -1,21 +1,18 @@
-// libcurl, opened the first time a report is sent rather than linked into the program: the
-// program's start then does not wait for the loader to map it and the libraries it needs.
+// libcurl, opened the first time a report is sent rather than linked into the program.
 #pragma once
 
-#include <QByteArray>
+#include "crash/OptionalLibrary.h"
+
 #include <curl/curl.h>
 
 namespace crash {
 
 // The functions of libcurl the senders call, resolved once and kept for the rest of the run.
-class CurlLibrary {
+class CurlLibrary : public OptionalLibraryTable<CurlLibrary> {
 public:
-    // Opens and initialises the library on the first call; raises Exception when it cannot be
-    // opened, and the next call tries again.
-    static const CurlLibrary& get();
-
-    // Tests name a library that is not there to see a send fail; only before the first get().
-    static void setFileNameForTesting(QByteArray fileName);
+    static constexpr const char* role = "network";
+    // The soname of the libcurl the build found, so that the same flavour is opened at run time.
+    static const char* const soname;
 
     // One list names the functions: a member of libcurl's own type for each, as curl_<name> without
     // its prefix, and the same list resolves them.
@@ -30,7 +27,9 @@ public:
 #undef WARDLINE_CURL_MEMBER
 
 private:
-    explicit CurlLibrary(const QByteArray& fileName);
+    friend class OptionalLibraryTable<CurlLibrary>;
+    // Resolves the functions and initialises libcurl.
+    explicit CurlLibrary(const OptionalLibrary& library);
 };
 
 } // namespace crash

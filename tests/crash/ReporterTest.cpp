@@ -2,11 +2,14 @@
 // leave alone, failures inside itself, and what reaches a loopback receiver.
 #include "LoopbackServers.h"
 #include "crash/CrashReporter.h"
+#include "crash/CurlLibrary.h"
+#include "crash/ZipLibrary.h"
 #include "platform/Exception.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace testing_servers;
@@ -211,6 +214,51 @@ TEST_F(ReporterTest, FailedSendsAreTheUsersNewsNotASecondCrash)
     crash::reporter().setOptions(unknown);
     EXPECT_EQ(report(thrown(QStringLiteral("unknown sender"))).problems,
         QStringList { QStringLiteral("Unknown sending method: TELCarrierPigeonSender") });
+}
+
+TEST_F(ReporterTest, WithoutAnOptionalLibraryTheReportIsNotSentAndTheUserLearnsWhy)
+{
+    // Each case runs in a child process of its own, where neither library has been opened yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        void (*name)(QByteArray);
+        const char* soname;
+        const char* library;
+        const char* problem;
+    } cases[] = {
+        { crash::ZipLibrary::setFileNameForTesting, crash::ZipLibrary::soname, "libwardline-absent.so.5",
+            "The archive library libwardline-absent.so.5 could not be loaded: "
+            "libwardline-absent.so.5: cannot open shared object file" },
+        { crash::ZipLibrary::setFileNameForTesting, crash::ZipLibrary::soname, "libz.so.1",
+            "The archive library libz.so.1 lacks the function zip_open" },
+        { crash::CurlLibrary::setFileNameForTesting, crash::CurlLibrary::soname, "libwardline-absent.so.4",
+            "The network library libwardline-absent.so.4 could not be loaded: "
+            "libwardline-absent.so.4: cannot open shared object file" },
+        { crash::CurlLibrary::setFileNameForTesting, crash::CurlLibrary::soname, "libz.so.1",
+            "The network library libz.so.1 lacks the function curl_global_init" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                c.name(c.library);
+                crash::reporter().setOptions(optionsFor(1));
+                // The problem reaches the user (on stderr when unattended); the report is still
+                // made, and the program goes on.
+                const crash::Outcome outcome = report(thrown(QStringLiteral("library missing")));
+                const bool asBefore = outcome.reported && outcome.sentBy.isEmpty()
+                    && outcome.problems.size() == 1
+                    && outcome.reportText.contains(QLatin1String("library missing"));
+                // A library that could not be opened is tried again by the next report: only
+                // the send to the closed port fails then.
+                c.name(c.soname);
+                const crash::Outcome again = report(thrown(QStringLiteral("library back")));
+                const bool triedAgain = again.problems.size() == 1
+                    && again.problems.front().contains(QLatin1String("127.0.0.1:1"));
+                std::_Exit(asBefore && triedAgain ? 3 : 4);
+            },
+            testing::ExitedWithCode(3), c.problem)
+            << c.library;
+    }
 }
 
 TEST_F(ReporterTest, FailuresInsideTheReporterNeitherRecurseNorLoseTheReport)

@@ -5,13 +5,10 @@
 #include "LoopbackServers.h"
 #include "TempFolder.h"
 #include "crash/Archive.h"
-#include "crash/CurlLibrary.h"
 #include "platform/Exception.h"
 
 #include <QFile>
 #include <QUrl>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace testing_servers;
@@ -271,36 +268,6 @@ TEST_F(SendersTest, MailProgramGetsTheMessageAndTheAttachment)
     qputenv("MAILER", "false");
     EXPECT_THROW(send(crash::senders::mailShell), Exception);
     qunsetenv("MAILER");
-}
-
-TEST_F(SendersTest, WithoutTheNetworkLibraryASendFailsWithTheReason)
-{
-    // Each case runs in a child process of its own, where libcurl has not been opened yet.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct {
-        const char* library;
-        const char* failure;
-    } cases[] = {
-        { "libwardline-absent.so.4",
-            "The network library libwardline-absent.so.4 could not be loaded: "
-            "libwardline-absent.so.4: cannot open shared object file" },
-        { "libz.so.1", "The network library libz.so.1 lacks the function curl_global_init" },
-    };
-    options_.SendHTTPURL = QStringLiteral("http://127.0.0.1/reports");
-    for (const auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                crash::CurlLibrary::setFileNameForTesting(c.library);
-                try {
-                    send(crash::senders::http);
-                } catch (const Exception& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    std::_Exit(1);
-                }
-                std::_Exit(0);
-            },
-            testing::ExitedWithCode(1), c.failure);
-    }
 }
 
 } // namespace

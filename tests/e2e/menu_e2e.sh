@@ -89,7 +89,12 @@ tray_icon_present() { [ -n "$(tray_icon_centre)" ]; }
 tray_icon_gone() { [ -z "$(tray_icon_centre)" ]; }
 click_tray_icon() { # BUTTON [REPEAT]
     local x y
-    read -r x y < <(tray_icon_centre) || true
+    # The tray host may be re-laying out its icons at this moment: look again for a little while.
+    for _ in $(seq 20); do
+        read -r x y < <(tray_icon_centre) || true
+        [ -n "${x:-}" ] && break
+        sleep 0.2
+    done
     [ -n "${x:-}" ] || fail "the launcher has no icon in the notification area"
     xdotool mousemove "$x" "$y" click --repeat "${2:-1}" --delay 120 "$1"
 }
@@ -188,7 +193,8 @@ export DISPLAY=":$(cat "$work/display")"
 trayer --edge bottom --align right --widthtype pixel --width 96 --heighttype pixel --height 32 \
     --SetDockType false --SetPartialStrut false >"$work/trayer.log" 2>&1 &
 pids+=($!)
-wait_for 20 "the notification area appears" window_shown panel
+# A busy machine can take long to start the tray host; nothing waits longer when it is quick.
+wait_for 60 "the notification area appears" window_shown panel
 
 step "a cancelled login ends the program"
 start_launcher

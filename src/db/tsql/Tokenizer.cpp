@@ -36,6 +36,7 @@ public:
 
     QList<Token> run()
     {
+        tokens_.reserve(text_.size() / 4);
         while (skipBlanksAndComments(), pos_ < text_.size())
             tokens_.append(next());
         return tokens_;
@@ -92,19 +93,22 @@ private:
     QString quoted(QChar close)
     {
         QString value;
-        for (qsizetype i = pos_; i < text_.size(); ++i) {
-            if (text_[i] != close) {
-                value.append(text_[i]);
-            } else if (at(i + 1) == close) {
-                value.append(close);
-                ++i;
-            } else {
-                pos_ = i + 1;
+        for (qsizetype from = pos_;;) {
+            const qsizetype end = text_.indexOf(close, from);
+            if (end < 0) {
+                value.append(QStringView(text_).mid(from));
+                throw EDatabaseError(
+                    QStringLiteral("Unclosed quotation mark after the character string '%1'.")
+                        .arg(excerpt(value)));
+            }
+            value.append(QStringView(text_).mid(from, end - from));
+            if (at(end + 1) != close) {
+                pos_ = end + 1;
                 return value;
             }
+            value.append(close);
+            from = end + 2;
         }
-        throw EDatabaseError(
-            QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(excerpt(value)));
     }
 
     Token next()
@@ -177,9 +181,10 @@ private:
     Token symbol(qsizetype start)
     {
         static const QStringList pairs { QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<="),
-            QStringLiteral(">="), QStringLiteral("!<"), QStringLiteral("!>"), QStringLiteral("::"), QStringLiteral("||") };
-        const QString two = text_.mid(pos_, 2);
-        pos_ += pairs.contains(two) ? 2 : 1;
+            QStringLiteral(">="), QStringLiteral("!<"), QStringLiteral("!>"), QStringLiteral("::"),
+            QStringLiteral("||") };
+        const QStringView two = QStringView(text_).mid(pos_, 2);
+        pos_ += two.size() == 2 && pairs.contains(two) ? 2 : 1;
         return make(Token::Kind::Symbol, text_.mid(start, pos_ - start), start);
     }
 

@@ -5,6 +5,7 @@
 #include "db/EDatabaseError.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -160,25 +161,43 @@ protected:
 };
 
 // Every way a value reaches the column: a VALUES row with and without the column list, a query's
-// rows and an UPDATE.
+// rows and an UPDATE; also as a literal, when the value can be written as one.
 const char* const changes[] = { "INSERT INTO Fit (Id, c) VALUES (2, :v)", "INSERT INTO Fit VALUES (3, :v)",
     "INSERT INTO Fit (Id, c) SELECT 4, :v", "INSERT INTO Fit SELECT TOP 1 5, :v FROM Fit",
     "INSERT INTO Fit (c, Id) SELECT :v, 6 UNION ALL SELECT :v, 7 ORDER BY 2 DESC",
     "UPDATE Fit SET c = :v WHERE Id = 1" };
+
+// The value written as a literal, which the translation fits at once; none for a value of
+// another kind.
+std::optional<QString> literalOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return QString::number(value.toLongLong());
+    return std::nullopt;
+}
 
 TEST_P(Fitting, InsertAndUpdateStoreWhatTheServerWould)
 {
     const FitCase& fit = GetParam();
     const QVariantMap parameters { { "v", fit.value } };
     connection.run("INSERT INTO Fit (Id, c) VALUES (1, NULL)");
-    for (const char* change : changes) {
+    QStringList statements;
+    for (const char* change : changes)
+        statements.append(QString::fromUtf8(change));
+    if (const std::optional<QString> literal = literalOf(fit.value)) {
+        statements.append(QStringLiteral("INSERT INTO Fit (Id, c) VALUES (8, %1)").arg(*literal));
+        statements.append(QStringLiteral("UPDATE Fit SET c = %1 WHERE Id = 1").arg(*literal));
+    }
+    for (const QString& change : statements) {
         if (!fit.stored.isValid()) {
-            EXPECT_EQ(errorOf(QString::fromUtf8(change), parameters), QString::fromUtf8(fit.error)) << change;
+            EXPECT_EQ(errorOf(change, parameters), QString::fromUtf8(fit.error)) << qPrintable(change);
             continue;
         }
-        connection.run(QString::fromUtf8(change), parameters);
+        connection.run(change, parameters);
         EXPECT_EQ(connection.run("SELECT c FROM Fit WHERE c IS NOT NULL ORDER BY Id DESC").value(), fit.stored)
-            << change;
+            << qPrintable(change);
         connection.run("UPDATE Fit SET c = NULL DELETE FROM Fit WHERE Id > 1");
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM Fit").toInt(), 1);

@@ -244,14 +244,14 @@ INSTANTIATE_TEST_SUITE_P(Dialect, Translations,
             "WITH tsql_rows(value1) AS ( SELECT b FROM U LIMIT 1) INSERT INTO T (a) SELECT tsql_fit(value1, 10, 10, 0, 'table ''T'', column ''a''') FROM tsql_rows" },
         TranslationCase {
             "INSERT INTO T VALUES (1) SELECT @@ROWCOUNT",
-            "INSERT INTO T (\"a\", \"b\", \"c\", \"d\", \"x\") VALUES (tsql_fit(1, 10, 10, 0, 'table ''T'', column ''a'''))\nSELECT changes()" },
+            "INSERT INTO T (\"a\", \"b\", \"c\", \"d\", \"x\") VALUES (1)\nSELECT changes()" },
         TranslationCase { "SET NOCOUNT ON; SELECT 1", "SELECT 1" },
         TranslationCase { "SET LOCK_TIMEOUT 2000", "PRAGMA busy_timeout = 2000" },
         TranslationCase { "PRAGMA journal_mode", "PRAGMA journal_mode" },
         TranslationCase { "SET LOCK_TIMEOUT -1", "PRAGMA busy_timeout = 2147483647" },
         TranslationCase {
             "BEGIN TRAN; UPDATE T SET a = 1; COMMIT TRANSACTION",
-            "BEGIN\nUPDATE T SET a = tsql_fit(1, 10, 10, 0, 'table ''T'', column ''a''')\nCOMMIT" },
+            "BEGIN\nUPDATE T SET a = 1\nCOMMIT" },
         TranslationCase {
             "EXEC dbo.ovsp_Logout :LoginSessionKey", "[call ovsp_Logout(LoginSessionKey) return ]" },
         TranslationCase { "EXECUTE :r = ovsp_Login :a, :b OUTPUT", "[call ovsp_Login(a,b) return r]" },

@@ -1340,11 +1340,51 @@ private:
 
 } // namespace
 
+namespace {
+
+// A lone text or whole-number literal fitted now, as it would be when the statement runs, so the
+// statement carries the stored value instead of a call; nothing when that needs the run (another
+// kind of value, or one the column refuses, whose error the statement must raise when it runs).
+std::optional<QList<Token>> fittedLiteral(const QList<Token>& value, const ColumnType& type)
+{
+    if (value.size() != 1)
+        return std::nullopt;
+    const Token& literal = value.first();
+    if (literal.isWord(QLatin1String("NULL")))
+        return value;
+    QVariant given;
+    if (literal.kind == Token::Kind::String) {
+        given = literal.value;
+    } else if (literal.kind == Token::Kind::Number) {
+        bool whole = false;
+        given = literal.value.toLongLong(&whole);
+        if (!whole)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    QVariant stored;
+    try {
+        stored = type.fit(given, QString());
+    } catch (const EDatabaseError&) {
+        return std::nullopt;
+    }
+    if (stored.typeId() == QMetaType::QString)
+        return QList<Token> { { Token::Kind::String, stored.toString(), -1, literal.spaced } };
+    if (stored.typeId() == QMetaType::LongLong)
+        return QList<Token> { { Token::Kind::Number, QString::number(stored.toLongLong()), -1, literal.spaced } };
+    return std::nullopt;
+}
+
+} // namespace
+
 QList<Token> fittedTo(
     const QList<Token>& value, const ColumnType& type, const QString& table, const QString& column)
 {
     if (!type.needsFitting())
         return value;
+    if (std::optional<QList<Token>> literal = fittedLiteral(value, type))
+        return *literal;
     return callTokens(QString::fromLatin1(fitFunctionName), !value.isEmpty() && value.first().spaced,
         { value, numberArgument(type.code()), numberArgument(type.length()),
             numberArgument(type.scale().value_or(0)),

@@ -13,13 +13,14 @@ namespace {
 
 using Answer = std::function<void(TfrmMakeADecision* dialog)>;
 
-// Acts on the decision dialog as soon as it is shown, from inside its modal loop.
+// Acts on the decision dialog as soon as it is shown and active (only then does a widget of it
+// have the keyboard focus), from inside its modal loop.
 void answerWhenShown(const Answer& answer)
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
         TfrmMakeADecision* dialog = frmMakeADecision;
-        if (!dialog || !dialog->isVisible())
+        if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow())
             return;
         poll->stop();
         poll->deleteLater();

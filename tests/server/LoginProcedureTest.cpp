@@ -160,7 +160,9 @@ TEST_F(LoginProcedureTest, PasswordExpiresWhenFlaggedOrOlderThanTheConfiguredDay
 TEST_F(LoginProcedureTest, FailedAttemptsLockTheAccountForTheConfiguredTime)
 {
     database.setSetting(QStringLiteral("LockoutThreshold"), 3);
-    database.setSetting(QStringLiteral("LockoutSeconds"), 2);
+    // Long enough that the checks made while locked finish within it on a slow, busy machine (each
+    // login costs a full password check).
+    database.setSetting(QStringLiteral("LockoutSeconds"), 4);
 
     // A success in between starts the count again.
     callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("WRONG1"));
@@ -187,7 +189,7 @@ TEST_F(LoginProcedureTest, FailedAttemptsLockTheAccountForTheConfiguredTime)
         callLogin(database.connection(), QStringLiteral("OTHER"), QStringLiteral("OTHER123")).returnValue, 0);
 
     // The lock ends by itself.
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     LoginResult after;
     do {
         after = callLogin(database.connection(), QStringLiteral("ADMIN"), QStringLiteral("ADMIN123"));

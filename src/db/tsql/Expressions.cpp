@@ -1338,10 +1338,6 @@ private:
     QString updated_; // the table an UPDATE changes
 };
 
-} // namespace
-
-namespace {
-
 // A lone text or whole-number literal fitted now, as it would be when the statement runs, so the
 // statement carries the stored value instead of a call; nothing when that needs the run (another
 // kind of value, or one the column refuses, whose error the statement must raise when it runs).

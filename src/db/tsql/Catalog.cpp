@@ -74,26 +74,9 @@ QList<Catalog::Column> Catalog::columns(const QString& table) const
 {
     if (!handle_)
         return {};
-    // Preparing a query of every column names them in order with their declared types; it runs
-    // nothing.
-    const QByteArray sql
-        = QStringLiteral("SELECT * FROM %1.%2").arg(QLatin1String(schemaOf(table)), quoteName(table)).toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle_, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return {};
-    }
     QList<Column> found;
-    const QByteArray tableName = table.toUtf8();
-    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        const char* declared = sqlite3_column_decltype(statement, c);
-        int identity = 0;
-        sqlite3_table_column_metadata(handle_, schemaOf(table), tableName.constData(),
-            sqlite3_column_name(statement, c), nullptr, nullptr, nullptr, nullptr, &identity);
-        found.append({ QString::fromUtf8(sqlite3_column_name(statement, c)),
-            declared ? ColumnType::fromDeclared(QString::fromUtf8(declared)) : std::nullopt, identity != 0 });
-    }
-    sqlite3_finalize(statement);
+    for (const DeclaredColumn& column : declaredColumns(handle_, schemaOf(table), table))
+        found.append({ column.name, ColumnType::fromDeclared(column.declared), column.identity });
     return found;
 }
 
@@ -104,6 +87,34 @@ bool Catalog::hasServerFunction(const QString& name, int arguments) const
         return false;
     static const BareConnection bare;
     return callable(handle_, name, arguments) && !callable(bare.handle(), name, arguments);
+}
+
+QList<DeclaredColumn> declaredColumns(sqlite3* handle, const char* schema, const QString& table)
+{
+    const QByteArray tableName = table.toUtf8();
+    if (sqlite3_table_column_metadata(
+            handle, schema, tableName.constData(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return {};
+    const QByteArray sql
+        = QStringLiteral("SELECT * FROM %1.%2").arg(QLatin1String(schema), quoteName(table)).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    QList<DeclaredColumn> found;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK) {
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+            const char* name = sqlite3_column_name(statement, c);
+            const char* collation = nullptr;
+            int notNull = 0;
+            int primaryKey = 0;
+            int identity = 0;
+            sqlite3_table_column_metadata(handle, schema, tableName.constData(), name, nullptr, &collation,
+                &notNull, &primaryKey, &identity);
+            found.append({ QString::fromUtf8(name), QString::fromUtf8(sqlite3_column_decltype(statement, c)),
+                QString::fromUtf8(collation), notNull != 0, primaryKey != 0, identity != 0 });
+        }
+    }
+    sqlite3_finalize(statement);
+    return found;
 }
 
 } // namespace db::tsql

@@ -39,4 +39,19 @@ private:
     sqlite3* handle_;
 };
 
+// A column as the schema declares it.
+struct DeclaredColumn {
+    QString name;
+    QString declared; // the declared type, as written
+    QString collation;
+    bool notNull = false;
+    bool primaryKey = false;
+    bool identity = false;
+};
+
+// The columns of the table `table` in `schema` ("main" or "temp") in their declared order; empty
+// when the schema has no such table (a view is none). Preparing a query of every column names
+// them; it runs nothing.
+QList<DeclaredColumn> declaredColumns(sqlite3* handle, const char* schema, const QString& table);
+
 } // namespace db::tsql

@@ -1,9 +1,8 @@
 #include "db/tsql/SchemaVersion.h"
 
+#include "db/tsql/Catalog.h"
 #include "db/tsql/SqliteCall.h"
-#include "db/tsql/Token.h"
 
-#include <sqlite3.h>
 
 namespace db::tsql {
 
@@ -58,35 +57,19 @@ QByteArray SchemaFacts::of(sqlite3* handle, const QStringList& names)
 QByteArray SchemaFacts::find(sqlite3* handle, const QString& name) const
 {
     QByteArray facts;
-    const QByteArray table = name.toUtf8();
     for (const char* schema : { "main", "temp" }) {
         // The temporary schema has had no table at all while its counter stands at zero.
-        if ((schema[0] == 't' && version_.temp == 0)
-            || sqlite3_table_column_metadata(
-                   handle, schema, table.constData(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
-                != SQLITE_OK)
+        if (schema[0] == 't' && version_.temp == 0)
             continue;
-        facts += QByteArray(schema) + '.' + table + '(';
-        // Preparing a query of every column names them in order with their declared types.
-        const QByteArray sql
-            = QStringLiteral("SELECT * FROM %1.%2").arg(QLatin1String(schema), quoteName(name)).toUtf8();
-        sqlite3_stmt* columns = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &columns, nullptr) == SQLITE_OK) {
-            for (int c = 0; c < sqlite3_column_count(columns); ++c) {
-                const char* column = sqlite3_column_name(columns, c);
-                const char* declared = sqlite3_column_decltype(columns, c);
-                const char* collation = nullptr;
-                int notNull = 0;
-                int primaryKey = 0;
-                int identity = 0;
-                sqlite3_table_column_metadata(handle, schema, table.constData(), column, nullptr, &collation,
-                    &notNull, &primaryKey, &identity);
-                facts.append(column).append(' ').append(declared ? declared : "").append(' ');
-                facts.append(collation ? collation : "").append(' ');
-                facts.append(char('0' + notNull * 4 + primaryKey * 2 + identity)).append(',');
-            }
+        const QList<DeclaredColumn> columns = declaredColumns(handle, schema, name);
+        if (columns.isEmpty())
+            continue;
+        facts += QByteArray(schema) + '.' + name.toUtf8() + '(';
+        for (const DeclaredColumn& column : columns) {
+            facts += column.name.toUtf8() + ' ' + column.declared.toUtf8() + ' ' + column.collation.toUtf8() + ' ';
+            facts += char('0' + int(column.notNull) * 4 + int(column.primaryKey) * 2 + int(column.identity));
+            facts += ',';
         }
-        sqlite3_finalize(columns);
         facts += ')';
     }
     return facts;

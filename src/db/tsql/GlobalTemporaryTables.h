@@ -25,7 +25,7 @@ public:
     GlobalTemporaryTables(const GlobalTemporaryTables&) = delete;
     GlobalTemporaryTables& operator=(const GlobalTemporaryTables&) = delete;
 
-    // Runs `statements` (which create the table `name` and its triggers) as this connection's
+    // Runs `statements` (which create the table `name`) as this connection's
     // claim on the name. Raises EDatabaseError "There is already an object named ..." while
     // another live connection, or this one, holds the name; a dead holder's table is removed first.
     void create(const QString& name, const QStringList& statements);

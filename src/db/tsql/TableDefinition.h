@@ -13,7 +13,7 @@ namespace db::tsql {
 
 struct TableDefinition {
     ObjectName name;
-    // The table first, then its triggers; run in this order.
+    // The table first, then the identity seeds it starts from; run in this order.
     QStringList statements;
 };
 

@@ -27,7 +27,7 @@ struct Statement {
     // For the global kinds: the temporary table's name as the T-SQL text wrote it, e.g.
     // "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".
     QString globalTemporaryName;
-    // For CreateGlobalTemporaryTable: the SQLite statements that make the table and its triggers.
+    // For CreateGlobalTemporaryTable: the SQLite statements that make the table.
     QStringList definition;
     // For Plain: the global temporary tables (##name) it names, whose orphans go before it runs.
     QStringList globalTemporaryTables;

@@ -71,6 +71,25 @@ TEST(KeptTranslations, AViewFollowsTheTableItReads)
     EXPECT_EQ(sum(*connection, "V"), "10");
 }
 
+// An INSERT without a column list fills every column but the one that counts up by itself, so its
+// translation follows that column even when nothing else of the table changed.
+TEST(KeptTranslations, AnInsertWithoutAColumnListFollowsWhichColumnCountsUp)
+{
+    ClientDatabase database;
+    RawConnection(database.path()).exec("CREATE TABLE T (id INTEGER PRIMARY KEY AUTOINCREMENT, x INT)");
+    auto connection = database.connect();
+    const QString insert = QStringLiteral("INSERT INTO T VALUES (7)");
+    connection->execSQL(insert);
+    connection->execSQL("CREATE TABLE ##elsewhere (y INT)");
+    connection->execSQL("DROP TABLE ##elsewhere");
+    connection->execSQL(insert);
+    EXPECT_EQ(ClientDatabase::query(*connection, "SELECT SUM(x) FROM T").value().toInt(), 14);
+
+    RawConnection(database.path()).exec("DROP TABLE T; CREATE TABLE T (id INTEGER PRIMARY KEY, x INT)");
+    EXPECT_THROW(connection->execSQL(insert), EDatabaseError);
+    EXPECT_EQ(ClientDatabase::query(*connection, "SELECT COUNT(*) FROM T").value().toInt(), 0);
+}
+
 TEST(KeptTranslations, AGlobalTemporaryTableMadeAgainWithOtherColumnsIsTranslatedAgain)
 {
     ClientDatabase database;

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramStatements, Translations,
         TranslationCase { "CREATE TABLE [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K](  DatabaseName VARCHAR(30), "
                           " TableName    VARCHAR(100),  UniqueKey    VARCHAR(22),  ComputerName VARCHAR(30), "
                           " UserName     VARCHAR(30),  ProgramName  VARCHAR(30),  TimeLocked   DateTime)",
-            "[create [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]]" },
+            "[create ##LOCK-MAST.UAMODULES.K]" },
         TranslationCase { "INSERT INTO [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]  (DatabaseName, TableName, "
                           "UniqueKey, ComputerName, UserName, ProgramName, TimeLocked) VALUES   ('MAST', "
                           "'UAMODULES', 'K', 'WS1', 'o''neil', 'wardline', '1/2/2024 3:04 PM')",
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramStatements, Translations,
         TranslationCase { "SELECT * FROM [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]",
             "SELECT * FROM \"##LOCK-MAST.UAMODULES.K\"" },
         TranslationCase { "DROP TABLE [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]",
-            "[drop [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]]" }));
+            "[drop ##LOCK-MAST.UAMODULES.K]" }));
 
 // Text inside literals, comments and quoted names is never rewritten.
 INSTANTIATE_TEST_SUITE_P(Literals, Translations,

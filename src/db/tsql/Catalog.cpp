@@ -52,6 +52,7 @@ Catalog::Catalog(sqlite3* handle)
 
 bool Catalog::hasTable(const QString& table) const
 {
+    asked_.append(table);
     return handle_
         && sqlite3_table_column_metadata(handle_, schemaOf(table), table.toUtf8().constData(), nullptr,
                nullptr, nullptr, nullptr, nullptr, nullptr)
@@ -60,6 +61,7 @@ bool Catalog::hasTable(const QString& table) const
 
 std::optional<ColumnType> Catalog::columnType(const QString& table, const QString& column) const
 {
+    asked_.append(table);
     const char* declared = nullptr;
     if (!handle_
         || sqlite3_table_column_metadata(handle_, schemaOf(table), table.toUtf8().constData(),
@@ -72,6 +74,7 @@ std::optional<ColumnType> Catalog::columnType(const QString& table, const QStrin
 
 QList<Catalog::Column> Catalog::columns(const QString& table) const
 {
+    asked_.append(table);
     if (!handle_)
         return {};
     QList<Column> found;
@@ -97,20 +100,24 @@ QList<DeclaredColumn> declaredColumns(sqlite3* handle, const char* schema, const
         != SQLITE_OK)
         return {};
     const QByteArray sql
-        = QStringLiteral("SELECT * FROM %1.%2").arg(QLatin1String(schema), quoteName(table)).toUtf8();
+        = QStringLiteral("PRAGMA %1.table_xinfo(%2)").arg(QLatin1String(schema), quoteName(table)).toUtf8();
     sqlite3_stmt* statement = nullptr;
     QList<DeclaredColumn> found;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK) {
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            const char* name = sqlite3_column_name(statement, c);
-            const char* collation = nullptr;
-            int notNull = 0;
-            int primaryKey = 0;
+        // Rows: cid, name, type, notnull, dflt_value, pk, hidden.
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            // Hidden columns of virtual tables are no columns to a query of every column.
+            if (sqlite3_column_int(statement, 6) == 1)
+                continue;
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
             int identity = 0;
-            sqlite3_table_column_metadata(handle, schema, tableName.constData(), name, nullptr, &collation,
-                &notNull, &primaryKey, &identity);
-            found.append({ QString::fromUtf8(name), QString::fromUtf8(sqlite3_column_decltype(statement, c)),
-                QString::fromUtf8(collation), notNull != 0, primaryKey != 0, identity != 0 });
+            // Only a key column can count up by itself.
+            if (sqlite3_column_int(statement, 5) != 0)
+                sqlite3_table_column_metadata(
+                    handle, schema, tableName.constData(), name, nullptr, nullptr, nullptr, nullptr, &identity);
+            found.append({ QString::fromUtf8(name),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))),
+                identity != 0 });
         }
     }
     sqlite3_finalize(statement);

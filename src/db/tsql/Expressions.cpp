@@ -236,6 +236,17 @@ private:
                 || (k >= 2 && in_[k - 2].isSymbol(QLatin1String("."))))
                 continue;
             const qsizetype end = chainEnd(k);
+            // The column list of an INSERT's target names columns, never tables.
+            if (in_[k - 1].isWord(QLatin1String("INTO")) && symbolAt(end, "(")) {
+                int depth = 0;
+                for (k = end; has(k); ++k) {
+                    if (symbolAt(k, "("))
+                        ++depth;
+                    else if (symbolAt(k, ")") && --depth == 0)
+                        break;
+                }
+                continue;
+            }
             if (symbolAt(end, "(") || symbolAt(end, "."))
                 continue;
             const QString table = in_[end - 1].value;

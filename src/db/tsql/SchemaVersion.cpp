@@ -64,11 +64,10 @@ QByteArray SchemaFacts::find(sqlite3* handle, const QString& name) const
         const QList<DeclaredColumn> columns = declaredColumns(handle, schema, name);
         if (columns.isEmpty())
             continue;
-        facts += QByteArray(schema) + '.' + name.toUtf8() + '(';
+        facts.append(schema).append('.').append(name.toUtf8()).append('(');
         for (const DeclaredColumn& column : columns) {
-            facts += column.name.toUtf8() + ' ' + column.declared.toUtf8() + ' ' + column.collation.toUtf8() + ' ';
-            facts += char('0' + int(column.notNull) * 4 + int(column.primaryKey) * 2 + int(column.identity));
-            facts += ',';
+            facts.append(column.name.toUtf8()).append(' ').append(column.declared.toUtf8());
+            facts.append(column.identity ? " identity," : ",");
         }
         facts += ')';
     }

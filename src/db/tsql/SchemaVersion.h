@@ -33,7 +33,7 @@ qint64 othersCommits(KeptStatements& kept);
 void catchUpWithSchema(KeptStatements& kept);
 
 // What the schema says of single names, found out at most once per schema version: nothing for a
-// name that is no table, else its columns in order with their declared types and constraints.
+// name that is no table, else its columns in order with their declared types and identity.
 // Views are no tables to the catalog either, which knows no column types for them.
 class SchemaFacts {
 public:

@@ -55,19 +55,6 @@ Statement plain(const QString& sql)
     return statement;
 }
 
-// A name chain as T-SQL text, brackets where the original had quotes.
-QString tsqlName(const NameChain& chain)
-{
-    QStringList parts;
-    for (const Token& part : chain.parts) {
-        if (part.kind == Token::Kind::QuotedName && !part.value.isEmpty())
-            parts.append(u'[' + QString(part.value).replace(u']', QStringLiteral("]]")) + u']');
-        else
-            parts.append(part.value);
-    }
-    return parts.join(u'.');
-}
-
 class StatementTranslator {
 public:
     StatementTranslator(const QList<Token>& tokens, GlobalTemporaryTables& globals, const Catalog& catalog)
@@ -221,7 +208,7 @@ private:
         if (table.name.isGlobalTemporary()) {
             Statement statement;
             statement.kind = Statement::Kind::CreateGlobalTemporaryTable;
-            statement.globalTemporaryName = tsqlName(readNameChain(tokens_, 2));
+            statement.globalTemporaryName = table.name.name;
             statement.definition = table.statements;
             return { statement };
         }
@@ -321,7 +308,7 @@ private:
                 if (!ifExists || globals_.exists(name.name)) {
                     Statement statement;
                     statement.kind = Statement::Kind::DropGlobalTemporaryTable;
-                    statement.globalTemporaryName = tsqlName(chain);
+                    statement.globalTemporaryName = name.name;
                     statements.append(statement);
                 }
             } else {
@@ -388,26 +375,24 @@ private:
 
 constexpr qsizetype translationsKept = 512;
 
-// Every name a batch writes, once, folded as SQLite folds names.
-QStringList namesIn(const QList<Token>& tokens)
+// Each of `names` once, folded as SQLite folds names.
+QStringList foldedNames(const QStringList& names)
 {
-    QStringList names;
-    for (const Token& token : tokens) {
-        if (token.isName())
-            names.append(foldedName(token.value));
-    }
-    names.sort();
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    QStringList folded;
+    for (const QString& name : names)
+        folded.append(foldedName(name));
+    folded.sort();
+    folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
+    return folded;
 }
 
 // A translation of a batch with what it was made from besides its text.
 struct KeptTranslation {
     Translation translation;
-    // The names the batch writes, and what the schema said of them. The translator asks the
-    // catalog only about tables its text names, so while these facts stay the same so does every
-    // answer the translation was made from. Gathered from a text's second translation on: most
-    // texts that come once (a lock on one record) never need them.
+    // The tables the translator asked the catalog about, and what the schema said of them: while
+    // these facts stay the same so does every answer the translation was made from. Gathered from
+    // a text's second translation on: most texts that come once (a lock on one record) never
+    // need them.
     QStringList names;
     std::optional<QByteArray> facts;
     // The schema version at which the translation was made or its facts were last found the same.
@@ -440,16 +425,6 @@ struct Session::State {
     // translating costs more than running a keyed lookup, so translations are kept.
     QHash<QString, KeptTranslation> translated;
 };
-
-namespace {
-
-// The name of the global temporary table a create or drop statement handles.
-QString globalNameOf(const Statement& statement)
-{
-    return parseObjectName(statement.globalTemporaryName).name;
-}
-
-} // namespace
 
 Session::Session(sqlite3* handle, const QString& databaseFile)
     : state_(std::make_unique<State>(handle, tokenFolderFor(handle, databaseFile)))
@@ -493,10 +468,6 @@ Translation Session::translate(const QString& tsql) const
     }
     const QList<Token> tokens = tokenize(tsql);
     KeptTranslation made;
-    if (again) {
-        made.names = namesIn(tokens);
-        made.facts = state_->facts.of(state_->handle, made.names);
-    }
     const Catalog catalog(state_->handle);
     bool keep = true;
     const QList<QList<Token>> batch = splitBatch(tokens);
@@ -508,6 +479,10 @@ Translation Session::translate(const QString& tsql) const
             made.translation.rest = tsql.mid(batch[s + 1].first().position);
             break;
         }
+    }
+    if (again) {
+        made.names = foldedNames(catalog.tablesAskedAbout());
+        made.facts = state_->facts.of(state_->handle, made.names);
     }
     // A translation made while another connection changed the schema may not match its facts;
     // one without facts serves only at the version read before it was made, which is gone then.
@@ -529,9 +504,9 @@ void Session::beforeRunning(const Statement& statement)
 void Session::runGlobalTemporary(const Statement& statement)
 {
     if (statement.kind == Statement::Kind::CreateGlobalTemporaryTable) {
-        state_->globals.create(globalNameOf(statement), statement.definition);
+        state_->globals.create(statement.globalTemporaryName, statement.definition);
     } else if (statement.kind == Statement::Kind::DropGlobalTemporaryTable) {
-        state_->globals.drop(globalNameOf(statement));
+        state_->globals.drop(statement.globalTemporaryName);
     } else {
         throw EDatabaseError(
             QStringLiteral("The statement does not create or drop a global temporary table."));

@@ -24,8 +24,8 @@ struct Statement {
     // in the form ":Name"; the backend binds them by name (case-insensitive), so a name may occur
     // many times.
     QString sql;
-    // For the global kinds: the temporary table's name as the T-SQL text wrote it, e.g.
-    // "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".
+    // For the global kinds: the temporary table's own name, without qualifiers or brackets, e.g.
+    // "##LOCK-MAST.UAMODULES.K" for "[tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]".
     QString globalTemporaryName;
     // For CreateGlobalTemporaryTable: the SQLite statements that make the table.
     QStringList definition;

@@ -113,6 +113,15 @@ TEST(KeptTranslations, AGlobalTemporaryTableMadeAgainWithOtherColumnsIsTranslate
     other->execSQL("CREATE TABLE ##t (x INT)");
     other->execSQL("INSERT INTO ##t (x) VALUES (7)");
     EXPECT_EQ(sum(*connection, "##t"), "14");
+
+    // Made by this connection, then dropped under it and made with other columns by another.
+    other->execSQL("DROP TABLE ##t");
+    remake("VARCHAR(10)", "'ef'");
+    EXPECT_EQ(sum(*connection, "##t"), "efef");
+    other->execSQL("DROP TABLE ##t");
+    other->execSQL("CREATE TABLE ##t (x INT)");
+    other->execSQL("INSERT INTO ##t (x) VALUES (4)");
+    EXPECT_EQ(sum(*connection, "##t"), "8");
 }
 
 TEST(KeptTranslations, TheOwnershipRecordDroppedUnderAConnectionIsMadeAgain)

@@ -76,7 +76,7 @@ bool GlobalTemporaryTables::registryMissing(const QString& sql) const
 GlobalTemporaryTables::Holder GlobalTemporaryTables::holderOf(const QString& name) const
 {
     if (const auto claimed = claimed_.constFind(name);
-        claimed != claimed_.constEnd() && *claimed == othersCommits(kept_))
+        claimed != claimed_.constEnd() && claimed->othersCommits == othersCommits(kept_))
         return { name, token_->id() };
     try {
         const KeptStatements::Use query = kept_.use(selectHolder);
@@ -172,7 +172,7 @@ void GlobalTemporaryTables::create(const QString& name, const QStringList& state
     transaction.commit();
     created_.append(name);
     if (lasting)
-        claimed_.insert(name, commits);
+        claimed_.insert(name, { commits, statements });
 }
 
 void GlobalTemporaryTables::drop(const QString& name)
@@ -233,6 +233,15 @@ bool GlobalTemporaryTables::exists(const QString& name) const
 {
     const Holder holder = holderOf(name);
     return !holder.owner.isEmpty() && isAlive(holder.owner);
+}
+
+QStringList GlobalTemporaryTables::definitionHeld(const QString& name) const
+{
+    for (auto claimed = claimed_.constBegin(); claimed != claimed_.constEnd(); ++claimed) {
+        if (foldedName(claimed.key()) == name)
+            return claimed->othersCommits == othersCommits(kept_) ? claimed->definition : QStringList();
+    }
+    return {};
 }
 
 } // namespace db::tsql

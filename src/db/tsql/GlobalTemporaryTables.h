@@ -37,6 +37,10 @@ public:
     void removeOrphans();
     // Whether a live connection holds `name`.
     bool exists(const QString& name) const;
+    // The statements that made the table `name` (folded as SQLite folds names) when this
+    // connection made it and no other connection committed anything since, so that nothing can
+    // have changed it; empty otherwise.
+    QStringList definitionHeld(const QString& name) const;
 
 private:
     struct Holder {
@@ -65,8 +69,13 @@ private:
     std::unique_ptr<OwnerToken> token_;
     QStringList created_;
     // The names this connection claimed, with the other connections' commits as they stood at the
-    // claim: while no other connection committed anything since, the name is still this one's.
-    QHash<QString, qint64> claimed_;
+    // claim (while no other connection committed anything since, the name is still this one's)
+    // and the statements that made the table.
+    struct Claim {
+        qint64 othersCommits = -1;
+        QStringList definition;
+    };
+    QHash<QString, Claim> claimed_;
 };
 
 } // namespace db::tsql

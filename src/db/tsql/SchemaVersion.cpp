@@ -42,16 +42,12 @@ void SchemaFacts::at(const SchemaVersion& version)
     version_ = version;
 }
 
-QByteArray SchemaFacts::of(sqlite3* handle, const QStringList& names)
+QByteArray SchemaFacts::of(sqlite3* handle, const QString& name)
 {
-    QByteArray all;
-    for (const QString& name : names) {
-        auto found = facts_.constFind(name);
-        if (found == facts_.constEnd())
-            found = facts_.insert(name, find(handle, name));
-        all += *found;
-    }
-    return all;
+    auto found = facts_.constFind(name);
+    if (found == facts_.constEnd())
+        found = facts_.insert(name, find(handle, name));
+    return *found;
 }
 
 QByteArray SchemaFacts::find(sqlite3* handle, const QString& name) const

@@ -39,8 +39,8 @@ class SchemaFacts {
 public:
     // Forgets what it found unless that was at `version`.
     void at(const SchemaVersion& version);
-    // The facts of each of `names` (folded as SQLite folds names), in one text.
-    QByteArray of(sqlite3* handle, const QStringList& names);
+    // The facts of `name` (folded as SQLite folds names).
+    QByteArray of(sqlite3* handle, const QString& name);
 
 private:
     QByteArray find(sqlite3* handle, const QString& name) const;

@@ -424,6 +424,22 @@ struct Session::State {
     // Programs send the same texts again and again (lookups, generated updates, record locks);
     // translating costs more than running a keyed lookup, so translations are kept.
     QHash<QString, KeptTranslation> translated;
+
+    // What the catalog's answers about `names` follow from: for a global temporary table this
+    // connection made and holds, the statements that made it, which needs no look at the schema
+    // (a record lock's own table, made anew for every lock); else what the schema says.
+    QByteArray factsOf(const QStringList& names)
+    {
+        QByteArray all;
+        for (const QString& name : names) {
+            const QStringList held = globals.definitionHeld(name);
+            const QByteArray entry = held.isEmpty()
+                ? facts.of(handle, name)
+                : QByteArrayLiteral("made here: ") + held.join(u';').toUtf8();
+            all += QByteArray::number(entry.size()) + ':' + entry;
+        }
+        return all;
+    }
 };
 
 Session::Session(sqlite3* handle, const QString& databaseFile)
@@ -461,7 +477,7 @@ Translation Session::translate(const QString& tsql) const
     if (again) {
         if (kept->checkedAt == version)
             return kept->translation;
-        if (kept->facts && state_->facts.of(state_->handle, kept->names) == *kept->facts) {
+        if (kept->facts && state_->factsOf(kept->names) == *kept->facts) {
             kept->checkedAt = version;
             return kept->translation;
         }
@@ -482,7 +498,7 @@ Translation Session::translate(const QString& tsql) const
     }
     if (again) {
         made.names = foldedNames(catalog.tablesAskedAbout());
-        made.facts = state_->facts.of(state_->handle, made.names);
+        made.facts = state_->factsOf(made.names);
     }
     // A translation made while another connection changed the schema may not match its facts;
     // one without facts serves only at the version read before it was made, which is gone then.

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace db {
 namespace {
@@ -122,7 +123,8 @@ std::optional<EmbeddedBackend::FileIdentity> identityOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return EmbeddedBackend::FileIdentity { info.st_dev, info.st_ino,
-        (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 };
+        (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0,
+        qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec };
 }
 
 EDatabaseError replaced(const QString& path)
@@ -168,6 +170,81 @@ bool changesRows(sqlite3_stmt* statement)
         || word == QLatin1String("DELETE") || word == QLatin1String("REPLACE");
 }
 
+// Connections closed while they were as new, kept for the next open of the same file on the same
+// thread: opening costs more than most statements (the engine reads the whole schema, the
+// dialect sets itself up, and the last connection of a file to close folds its log into it),
+// and a program opens and closes the same files many times while it starts.
+class IdleConnections {
+public:
+    struct Idle {
+        sqlite3* handle = nullptr;
+        std::unique_ptr<tsql::Session> session;
+        QString path;
+        EmbeddedBackend::FileIdentity file;
+        QString databaseName;
+    };
+
+    IdleConnections() = default;
+    IdleConnections(const IdleConnections&) = delete;
+    IdleConnections& operator=(const IdleConnections&) = delete;
+    ~IdleConnections()
+    {
+        while (!idle_.empty())
+            close(takeAt(0));
+    }
+
+    static IdleConnections& ofThisThread()
+    {
+        thread_local IdleConnections connections;
+        return connections;
+    }
+
+    // A kept connection to the file `path` names now, unchanged since it was kept. Others kept for
+    // the path or for the file go: the engine ties a file's log and shared memory to the first
+    // path that opened it, so a connection to a moved, removed or replaced file must not stay
+    // beside a new one.
+    std::optional<Idle> take(const QString& path, const EmbeddedBackend::FileIdentity& file)
+    {
+        std::optional<Idle> found;
+        for (std::size_t i = idle_.size(); i-- > 0;) {
+            const bool sameFile = idle_[i].file.device == file.device && idle_[i].file.inode == file.inode;
+            if (idle_[i].path != path && !sameFile)
+                continue;
+            Idle candidate = takeAt(i);
+            if (!found && candidate.path == path && sameFile && candidate.file.changedNs == file.changedNs)
+                found = std::move(candidate);
+            else
+                close(std::move(candidate));
+        }
+        return found;
+    }
+
+    void keep(Idle idle)
+    {
+        if (idle_.size() >= kept)
+            close(takeAt(0));
+        idle_.push_back(std::move(idle));
+    }
+
+    static void close(Idle idle)
+    {
+        idle.session.reset();
+        sqlite3_close_v2(idle.handle);
+    }
+
+private:
+    static constexpr std::size_t kept = 4;
+
+    Idle takeAt(std::size_t index)
+    {
+        Idle idle = std::move(idle_[index]);
+        idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(index));
+        return idle;
+    }
+
+    std::vector<Idle> idle_;
+};
+
 } // namespace
 
 EmbeddedBackend::EmbeddedBackend() = default;
@@ -198,6 +275,17 @@ void EmbeddedBackend::open(const ConnectionString& connectionString, const OpenO
     if (!opened)
         throw EDatabaseError(context + QLatin1String(": the file does not exist"), SQLITE_CANTOPEN);
 
+    const int busyTimeout = options.lockTimeout > 0 ? options.lockTimeout : embedded::defaultBusyTimeoutMs;
+    if (std::optional<IdleConnections::Idle> idle = IdleConnections::ofThisThread().take(path, *opened)) {
+        sqlite3_busy_timeout(idle->handle, busyTimeout);
+        handle_ = idle->handle;
+        session_ = std::move(idle->session);
+        databaseName_ = idle->databaseName;
+        path_ = path;
+        file_ = *opened;
+        return;
+    }
+
     sqlite3* handle = nullptr;
     const int rc
         = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
@@ -210,8 +298,7 @@ void EmbeddedBackend::open(const ConnectionString& connectionString, const OpenO
         sqlite3_extended_result_codes(handle, 1);
         if (sqlite3_db_readonly(handle, "main") == 1)
             throw EDatabaseError(context + QLatin1String(": the file is read-only"), SQLITE_READONLY);
-        sqlite3_busy_timeout(
-            handle, options.lockTimeout > 0 ? options.lockTimeout : embedded::defaultBusyTimeoutMs);
+        sqlite3_busy_timeout(handle, busyTimeout);
         // Reading the schema proves the file is a database; WAL lets readers and a writer of
         // several processes work at once.
         execPlain(handle, "SELECT count(*) FROM sqlite_master", context);
@@ -246,11 +333,26 @@ void EmbeddedBackend::checkFile() const
 
 void EmbeddedBackend::close() noexcept
 {
-    session_.reset();
-    if (handle_) {
-        sqlite3_close_v2(handle_);
-        handle_ = nullptr;
+    if (!handle_)
+        return;
+    IdleConnections::Idle idle { handle_, std::move(session_), path_, file_, databaseName_ };
+    handle_ = nullptr;
+    // Kept only once what was committed is in the file itself, as the close of the file's last
+    // connection would put it: the file alone holds the data while no one uses it, even when it
+    // is moved away from its log (the engine never folds a log into a moved file).
+    int logged = 0;
+    int folded = 0;
+    if (idle.session->isLikeNew()
+        && sqlite3_wal_checkpoint_v2(idle.handle, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) == SQLITE_OK
+        && logged == folded) {
+        const std::optional<FileIdentity> now = identityOf(path_);
+        if (now && now->device == file_.device && now->inode == file_.inode) {
+            idle.file = *now;
+            IdleConnections::ofThisThread().keep(std::move(idle));
+            return;
+        }
     }
+    IdleConnections::close(std::move(idle));
 }
 
 ResultSet EmbeddedBackend::execute(const QString& sql, const QList<BoundParameter>& parameters)

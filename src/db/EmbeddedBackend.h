@@ -46,11 +46,15 @@ public:
     // The raw handle while open, for the engine's own tools.
     sqlite3* handle() const { return handle_; }
 
-    // Which file a path names: its device and inode, and whether anyone may write to it.
+    // Which file a path names: its device and inode, and whether anyone may write to it. A
+    // removed file's inode may be given to a file made after it; the time of the last change of
+    // the file's own record (made, moved, linked, its mode or owner changed, written to) tells
+    // them apart.
     struct FileIdentity {
         dev_t device = 0;
         ino_t inode = 0;
         bool writable = false;
+        qint64 changedNs = 0;
     };
 
 private:

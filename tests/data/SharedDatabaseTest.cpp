@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -61,14 +62,16 @@ TEST(SharedDatabaseTest, MembersOfTheFilesGroupLockForEachOtherAndSeeAKilledMemb
             GTEST_SKIP() << above.path().toStdString() << " is closed to other users";
     const QString file = folder.filePath(QStringLiteral("Shared.db"));
     db::embedded::createDatabaseFile(file);
-    {
+    // Made on a thread of its own, which keeps no closed connection once it ends: the file is
+    // left as the administrator's tool leaves it, with no log or shared-memory file of root's.
+    std::thread([&] {
         db::Connection connection;
         connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file);
         connection.open();
         connection.execSQL(QStringLiteral(
             "CREATE TABLE UAMODULES (MODULE VARCHAR(20), LEVEL VARCHAR(2), UniqueKey CHAR(22) PRIMARY KEY);"
             "INSERT INTO UAMODULES VALUES ('WDINTAKE', 'FA', 'K1aaaaaaaaaaaaaaaaaaaa')"));
-    }
+    }).join();
     ASSERT_TRUE(QDir(file + QStringLiteral("-tempdb")).removeRecursively()); // the members make it
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, Staff), 0);
     ::umask(previousMask);

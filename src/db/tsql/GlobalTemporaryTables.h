@@ -37,6 +37,8 @@ public:
     void removeOrphans();
     // Whether a live connection holds `name`.
     bool exists(const QString& name) const;
+    // Whether this connection made tables it has not dropped.
+    bool holdsAny() const { return !created_.isEmpty(); }
     // The statements that made the table `name` (folded as SQLite folds names) when this
     // connection made it and no other connection committed anything since, so that nothing can
     // have changed it; empty otherwise.

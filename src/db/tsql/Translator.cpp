@@ -424,6 +424,8 @@ struct Session::State {
     // Programs send the same texts again and again (lookups, generated updates, record locks);
     // translating costs more than running a keyed lookup, so translations are kept.
     QHash<QString, KeptTranslation> translated;
+    // Whether the program sent an engine setting of its own (PRAGMA).
+    bool settingsChanged = false;
 
     // What the catalog's answers about `names` follow from: for a global temporary table this
     // connection made and holds, the statements that made it, which needs no look at the schema
@@ -488,6 +490,7 @@ Translation Session::translate(const QString& tsql) const
     bool keep = true;
     const QList<QList<Token>> batch = splitBatch(tokens);
     for (qsizetype s = 0; s < batch.size(); ++s) {
+        state_->settingsChanged = state_->settingsChanged || batch[s].first().isWord(QLatin1String("PRAGMA"));
         StatementTranslator translator(batch[s], state_->globals, catalog);
         made.translation.statements.append(translator.run());
         keep = keep && !translator.dependsOnGlobals();
@@ -509,6 +512,17 @@ Translation Session::translate(const QString& tsql) const
         state_->translated.insert(tsql, made);
     }
     return made.translation;
+}
+
+bool Session::isLikeNew() const
+{
+    if (sqlite3_get_autocommit(state_->handle) == 0 || state_->settingsChanged || state_->globals.holdsAny())
+        return false;
+    try {
+        return !state_->kept.use(QStringLiteral("SELECT 1 FROM temp.sqlite_schema"))->step();
+    } catch (const EDatabaseError&) {
+        return false;
+    }
 }
 
 void Session::beforeRunning(const Statement& statement)

@@ -70,6 +70,11 @@ public:
     // connection already holds raises EDatabaseError, as SQL Server does.
     void runGlobalTemporary(const Statement& statement);
 
+    // Whether the connection is as a newly opened one would be, so that another program part may
+    // take it over: no transaction open, no temporary table of its own, no global temporary table
+    // held, and no engine setting changed by a statement the program sent.
+    bool isLikeNew() const;
+
 private:
     struct State;
     std::unique_ptr<State> state_;

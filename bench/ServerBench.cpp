@@ -14,12 +14,14 @@
 #include "embedded/PasswordHash.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <map>
 #include <stdexcept>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -108,13 +110,25 @@ private:
 
 // A connection to the database opened and closed again, as each of the launcher's connections is
 // opened before its menu shows (the first open of the file in the process is not among them).
+// A connection opened and closed. Argument 0 opens the file again on the same thread, which takes
+// over the connection closed last (as the program does while it starts); 1 changes the file's
+// record (its mode set again) before each open, so that every open is a new one.
 void connectionOpen(benchmark::State& state)
 {
     BenchDatabase& database = BenchDatabase::withAccessRows(1000);
     db::ConnectionString connectionString;
     connectionString.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
     connectionString.setValue(QStringLiteral("Data Source"), database.path());
+    const QByteArray path = QFile::encodeName(database.path());
+    struct stat file {};
+    ::stat(path.constData(), &file);
+    state.SetLabel(state.range(0) == 0 ? "again on the same thread" : "a new connection each time");
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            ::chmod(path.constData(), file.st_mode & 07777);
+            state.ResumeTiming();
+        }
         db::Connection connection;
         connection.setLoginPrompt(false);
         connection.setConnectionString(connectionString.toString());
@@ -315,7 +329,7 @@ void refusedLogin(benchmark::State& state)
     }
 }
 
-BENCHMARK(connectionOpen)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(connectionOpen)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(userLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(accessLevelLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(recordLockClaimAndRelease)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->Repetitions(3);

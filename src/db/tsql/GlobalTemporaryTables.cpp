@@ -21,7 +21,7 @@ const QString selectRegistry = QStringLiteral(
 const QString selectHolder
     = QStringLiteral("SELECT name, owner FROM tsql_global_temporary_tables WHERE name = ?1");
 const QString insertHolder = QStringLiteral(
-    "INSERT INTO tsql_global_temporary_tables (name, owner) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING");
+    "INSERT OR IGNORE INTO tsql_global_temporary_tables (name, owner) VALUES (?1, ?2)");
 const QString deleteHolder = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE name = ?1");
 const QString selectOwned = QStringLiteral("SELECT name FROM tsql_global_temporary_tables WHERE owner = ?1");
 const QString deleteOwned = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE owner = ?1");
@@ -73,10 +73,11 @@ bool GlobalTemporaryTables::registryMissing(const QString& sql) const
     return true;
 }
 
-GlobalTemporaryTables::Holder GlobalTemporaryTables::holderOf(const QString& name) const
+GlobalTemporaryTables::Holder GlobalTemporaryTables::holderOf(
+    const QString& name, std::optional<qint64> othersCommitsNow) const
 {
-    if (const auto claimed = claimed_.constFind(name);
-        claimed != claimed_.constEnd() && claimed->othersCommits == othersCommits(kept_))
+    if (const auto claimed = claimed_.constFind(name); claimed != claimed_.constEnd()
+        && claimed->othersCommits == (othersCommitsNow ? *othersCommitsNow : othersCommits(kept_)))
         return { name, token_->id() };
     try {
         const KeptStatements::Use query = kept_.use(selectHolder);
@@ -197,9 +198,9 @@ void GlobalTemporaryTables::drop(const QString& name)
     created_.removeAll(holder.name);
 }
 
-void GlobalTemporaryTables::removeIfOrphaned(const QString& name)
+void GlobalTemporaryTables::removeIfOrphaned(const QString& name, std::optional<qint64> othersCommitsNow)
 {
-    const Holder holder = holderOf(name);
+    const Holder holder = holderOf(name, othersCommitsNow);
     if (holder.owner.isEmpty() || isAlive(holder.owner))
         return;
     WriteTransaction transaction(kept_);
@@ -235,11 +236,11 @@ bool GlobalTemporaryTables::exists(const QString& name) const
     return !holder.owner.isEmpty() && isAlive(holder.owner);
 }
 
-QStringList GlobalTemporaryTables::definitionHeld(const QString& name) const
+QStringList GlobalTemporaryTables::definitionHeld(const QString& name, qint64 othersCommitsNow) const
 {
     for (auto claimed = claimed_.constBegin(); claimed != claimed_.constEnd(); ++claimed) {
         if (foldedName(claimed.key()) == name)
-            return claimed->othersCommits == othersCommits(kept_) ? claimed->definition : QStringList();
+            return claimed->othersCommits == othersCommitsNow ? claimed->definition : QStringList();
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -31,8 +32,9 @@ public:
     void create(const QString& name, const QStringList& statements);
     // Raises EDatabaseError when no live connection holds the name.
     void drop(const QString& name);
-    // Removes the table `name` when its creator is gone, so that no statement sees it.
-    void removeIfOrphaned(const QString& name);
+    // Removes the table `name` when its creator is gone, so that no statement sees it. The other
+    // connections' commits are read unless `othersCommitsNow` gives them.
+    void removeIfOrphaned(const QString& name, std::optional<qint64> othersCommitsNow = std::nullopt);
     // Removes every table whose creator is gone.
     void removeOrphans();
     // Whether a live connection holds `name`.
@@ -41,8 +43,8 @@ public:
     bool holdsAny() const { return !created_.isEmpty(); }
     // The statements that made the table `name` (folded as SQLite folds names) when this
     // connection made it and no other connection committed anything since, so that nothing can
-    // have changed it; empty otherwise.
-    QStringList definitionHeld(const QString& name) const;
+    // have changed it, as `othersCommitsNow` tells; empty otherwise.
+    QStringList definitionHeld(const QString& name, qint64 othersCommitsNow) const;
 
 private:
     struct Holder {
@@ -54,8 +56,9 @@ private:
     // Asked after the statement `sql` on the registry failed: whether that was because no registry
     // is there (never made, or dropped), in which case the statement is no longer kept.
     bool registryMissing(const QString& sql) const;
-    // This connection, without asking, while the name is the one it claimed (see claimed_).
-    Holder holderOf(const QString& name) const;
+    // This connection, without asking, while the name is the one it claimed (see claimed_). The
+    // other connections' commits are read unless `othersCommitsNow` gives them.
+    Holder holderOf(const QString& name, std::optional<qint64> othersCommitsNow = std::nullopt) const;
     // Records this connection as the name's holder; false when the name has a holder already.
     bool claim(const QString& name, const QString& owner);
     // Removes the name's record.

@@ -27,6 +27,15 @@ qint64 othersCommits(KeptStatements& kept)
     return counter(kept, QStringLiteral("PRAGMA main.data_version"));
 }
 
+FileState FileState::read(KeptStatements& kept)
+{
+    // While the first statement has its row out, the read of the file it began goes on: the
+    // others take no read of their own.
+    const KeptStatements::Use main = kept.use(QStringLiteral("PRAGMA main.schema_version"));
+    const qint64 mainVersion = main->step() ? main->integer(0) : 0;
+    return { { mainVersion, counter(kept, QStringLiteral("PRAGMA temp.schema_version")) }, tsql::othersCommits(kept) };
+}
+
 void catchUpWithSchema(KeptStatements& kept)
 {
     // Running a statement that reads the schema table makes SQLite compare its schema with the

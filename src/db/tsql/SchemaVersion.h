@@ -28,6 +28,14 @@ struct SchemaVersion {
 // the connection's own commits leave it where it is.
 qint64 othersCommits(KeptStatements& kept);
 
+// The schema version and the other connections' commits, read in one read of the file.
+struct FileState {
+    SchemaVersion schema;
+    qint64 othersCommits = 0;
+
+    static FileState read(KeptStatements& kept);
+};
+
 // Brings the connection's picture of the schema, which the catalog answers from, up to the file's
 // version; SQLite itself does that only when a statement next runs.
 void catchUpWithSchema(KeptStatements& kept);

@@ -426,15 +426,18 @@ struct Session::State {
     QHash<QString, KeptTranslation> translated;
     // Whether the program sent an engine setting of its own (PRAGMA).
     bool settingsChanged = false;
+    // Other connections' commits as the last translation read them: its statements, which run
+    // right after it, need not read them again.
+    std::optional<qint64> othersCommitsAtTranslation;
 
     // What the catalog's answers about `names` follow from: for a global temporary table this
     // connection made and holds, the statements that made it, which needs no look at the schema
     // (a record lock's own table, made anew for every lock); else what the schema says.
-    QByteArray factsOf(const QStringList& names)
+    QByteArray factsOf(const QStringList& names, qint64 othersCommitsNow)
     {
         QByteArray all;
         for (const QString& name : names) {
-            const QStringList held = globals.definitionHeld(name);
+            const QStringList held = globals.definitionHeld(name, othersCommitsNow);
             const QByteArray entry = held.isEmpty()
                 ? facts.of(handle, name)
                 : QByteArrayLiteral("made here: ") + held.join(u';').toUtf8();
@@ -462,12 +465,14 @@ Session::~Session()
 
 Translation Session::translate(const QString& tsql) const
 {
-    const SchemaVersion version = SchemaVersion::read(state_->kept);
+    const FileState file = FileState::read(state_->kept);
+    const SchemaVersion& version = file.schema;
+    const qint64 commits = file.othersCommits;
+    state_->othersCommitsAtTranslation = commits;
     if (version != state_->schema) {
         // After another connection's change the catalog would answer from the schema as it was
         // until a statement ran; this connection's own changes are in its picture already.
-        if (const qint64 commits = othersCommits(state_->kept);
-            version.main != state_->schema.main && commits != state_->othersCommits) {
+        if (version.main != state_->schema.main && commits != state_->othersCommits) {
             catchUpWithSchema(state_->kept);
             state_->othersCommits = commits;
         }
@@ -479,7 +484,7 @@ Translation Session::translate(const QString& tsql) const
     if (again) {
         if (kept->checkedAt == version)
             return kept->translation;
-        if (kept->facts && state_->factsOf(kept->names) == *kept->facts) {
+        if (kept->facts && state_->factsOf(kept->names, commits) == *kept->facts) {
             kept->checkedAt = version;
             return kept->translation;
         }
@@ -501,7 +506,7 @@ Translation Session::translate(const QString& tsql) const
     }
     if (again) {
         made.names = foldedNames(catalog.tablesAskedAbout());
-        made.facts = state_->factsOf(made.names);
+        made.facts = state_->factsOf(made.names, commits);
     }
     // A translation made while another connection changed the schema may not match its facts;
     // one without facts serves only at the version read before it was made, which is gone then.
@@ -528,7 +533,7 @@ bool Session::isLikeNew() const
 void Session::beforeRunning(const Statement& statement)
 {
     for (const QString& name : statement.globalTemporaryTables)
-        state_->globals.removeIfOrphaned(name);
+        state_->globals.removeIfOrphaned(name, state_->othersCommitsAtTranslation);
 }
 
 void Session::runGlobalTemporary(const Statement& statement)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <algorithm>
 #include <cstring>
 #include <elf.h>
 #include <optional>
@@ -17,6 +18,7 @@ class ElfReader {
 public:
     explicit ElfReader(QFile& file)
         : file_(file)
+        , size_(static_cast<quint64>(file.size()))
     {
     }
 
@@ -47,13 +49,15 @@ public:
         if (tableOffset == 0 || count == 0 || entrySize < minimumEntry || namesIndex >= count)
             return std::nullopt;
 
+        // The whole table in one read: a program reads its own record while it starts.
+        if (count > (size_ - std::min(size_, tableOffset)) / entrySize)
+            return std::nullopt;
+        const QByteArray table = read(tableOffset, count * entrySize);
+        if (table.size() != static_cast<qsizetype>(count * entrySize))
+            return std::nullopt;
         QList<QByteArray> entries;
-        for (quint64 i = 0; i < count; ++i) {
-            QByteArray entry = read(tableOffset + i * entrySize, minimumEntry);
-            if (entry.size() != static_cast<qsizetype>(minimumEntry))
-                return std::nullopt;
-            entries << entry;
-        }
+        for (quint64 i = 0; i < count; ++i)
+            entries << table.mid(static_cast<qsizetype>(i * entrySize), static_cast<qsizetype>(minimumEntry));
         const auto names = contents(entries[static_cast<qsizetype>(namesIndex)]);
         if (!names)
             return std::nullopt;
@@ -73,7 +77,7 @@ public:
 private:
     QByteArray read(quint64 offset, quint64 size)
     {
-        if (offset > static_cast<quint64>(file_.size()) || size > static_cast<quint64>(file_.size()) - offset)
+        if (offset > size_ || size > size_ - offset)
             return {};
         if (!file_.seek(static_cast<qint64>(offset)))
             return {};
@@ -111,6 +115,7 @@ private:
     }
 
     QFile& file_;
+    quint64 size_;
     bool is64_ = true;
     bool bigEndian_ = false;
 };

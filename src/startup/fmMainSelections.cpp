@@ -118,13 +118,6 @@ QToolButton* makeModuleButton(QWidget* parent, const TModuleRow& row)
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    // Flat on the gradient, a light frame under the mouse; the captions stand on the dark end
-    // of the gradient too.
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: "
-        "4px; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 40); border-color: rgba(255, 255, 255, 150); }"
-        "QToolButton:pressed { background: rgba(0, 0, 0, 50); }"));
     return button;
 }
 
@@ -158,6 +151,13 @@ void TfrmMainSelections::CreateControls()
     RzBGColor->setGeometry(0, 0, 667, 282);
     RzBGColor->setGradient(toolkit::Background::Gradient::DiagonalDown, 16225862, 7872522);
     RzBGColor->setFrameColor(toolkit::clBlack);
+    // The module buttons: flat on the gradient, a light frame under the mouse; the captions stand
+    // on the dark end of the gradient too. One sheet for all of them, read once.
+    RzBGColor->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: "
+        "4px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 40); border-color: rgba(255, 255, 255, 150); }"
+        "QToolButton:pressed { background: rgba(0, 0, 0, 50); }"));
     for (const TModuleRow& row : ModuleRows) {
         QToolButton* button = makeModuleButton(RzBGColor, row);
         this->*row.Button = button;

@@ -19,8 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <map>
-#include <stdexcept>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -120,7 +120,7 @@ void connectionOpen(benchmark::State& state)
     connectionString.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
     connectionString.setValue(QStringLiteral("Data Source"), database.path());
     const QByteArray path = QFile::encodeName(database.path());
-    struct stat file {};
+    struct stat file { };
     ::stat(path.constData(), &file);
     state.SetLabel(state.range(0) == 0 ? "again on the same thread" : "a new connection each time");
     for (auto _ : state) {

@@ -343,7 +343,8 @@ void EmbeddedBackend::close() noexcept
     int logged = 0;
     int folded = 0;
     if (idle.session->isLikeNew()
-        && sqlite3_wal_checkpoint_v2(idle.handle, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) == SQLITE_OK
+        && sqlite3_wal_checkpoint_v2(idle.handle, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded)
+            == SQLITE_OK
         && logged == folded) {
         const std::optional<FileIdentity> now = identityOf(path_);
         if (now && now->device == file_.device && now->inode == file_.inode) {

@@ -27,6 +27,8 @@ public:
     // is read-only, is no database, stays locked beyond the busy timeout, or its path comes to
     // name another file while it opens.
     void open(const ConnectionString& connectionString, const OpenOptions& options) override;
+    // A connection that is as a new one would be is kept for the next open of the same file on
+    // this thread once what it committed is in the file; any other is closed.
     void close() noexcept override;
     bool isOpen() const override { return handle_ != nullptr; }
     // The name stored in the database file, the same whatever connection string opened it.

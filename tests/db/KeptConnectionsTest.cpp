@@ -19,7 +19,8 @@ namespace {
 int committedRows(const QString& path)
 {
     sqlite3* handle = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
     sqlite3_stmt* count = nullptr;
     sqlite3_prepare_v2(handle, "SELECT COUNT(*) FROM t", -1, &count, nullptr);
     const int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
@@ -39,7 +40,7 @@ void PrintTo(const LeftBehind& leftBehind, std::ostream* out)
     *out << leftBehind.what;
 }
 
-class KeptConnections : public ::testing::TestWithParam<LeftBehind> {};
+class KeptConnections : public ::testing::TestWithParam<LeftBehind> { };
 
 TEST_P(KeptConnections, TheNextConnectionFindsNothingTheLastOneLeftBehind)
 {
@@ -54,11 +55,11 @@ TEST_P(KeptConnections, TheNextConnectionFindsNothingTheLastOneLeftBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, KeptConnections,
-    ::testing::Values(
-        LeftBehind { "an open transaction", "BEGIN TRANSACTION; INSERT INTO t VALUES (9)",
-            "SELECT COUNT(*) FROM t" },
+    ::testing::Values(LeftBehind { "an open transaction", "BEGIN TRANSACTION; INSERT INTO t VALUES (9)",
+                          "SELECT COUNT(*) FROM t" },
         LeftBehind { "a temporary table", "CREATE TABLE #mine (a INT)", "CREATE TABLE #mine (b INT)" },
-        LeftBehind { "a global temporary table", "CREATE TABLE ##held (a INT)", "CREATE TABLE ##held (b INT)" },
+        LeftBehind {
+            "a global temporary table", "CREATE TABLE ##held (a INT)", "CREATE TABLE ##held (b INT)" },
         LeftBehind { "an engine setting", "PRAGMA query_only = ON", "DELETE FROM t" }));
 
 TEST(KeptConnections, AFileMovedOrReplacedWhileNoOneUsesItIsOpenedAsItIsNow)
@@ -95,7 +96,8 @@ TEST(KeptConnections, AFileMovedOrReplacedWhileNoOneUsesItIsOpenedAsItIsNow)
 
     // A new file at the old path, which may well get the old file's inode.
     embedded::createDatabaseFile(database.path());
-    EXPECT_EQ(database.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE name = 't'")).toInt(), 0);
+    EXPECT_EQ(
+        database.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE name = 't'")).toInt(), 0);
 }
 
 } // namespace

@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(ProgramStatements, Translations,
             "'wardline', '1/2/2024 3:04 PM')" },
         TranslationCase { "SELECT * FROM [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]",
             "SELECT * FROM \"##LOCK-MAST.UAMODULES.K\"" },
-        TranslationCase { "DROP TABLE [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]",
-            "[drop ##LOCK-MAST.UAMODULES.K]" }));
+        TranslationCase {
+            "DROP TABLE [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]", "[drop ##LOCK-MAST.UAMODULES.K]" }));
 
 // Text inside literals, comments and quoted names is never rewritten.
 INSTANTIATE_TEST_SUITE_P(Literals, Translations,

@@ -113,8 +113,8 @@ QList<DeclaredColumn> declaredColumns(sqlite3* handle, const char* schema, const
             int identity = 0;
             // Only a key column can count up by itself.
             if (sqlite3_column_int(statement, 5) != 0)
-                sqlite3_table_column_metadata(
-                    handle, schema, tableName.constData(), name, nullptr, nullptr, nullptr, nullptr, &identity);
+                sqlite3_table_column_metadata(handle, schema, tableName.constData(), name, nullptr, nullptr,
+                    nullptr, nullptr, &identity);
             found.append({ QString::fromUtf8(name),
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))),
                 identity != 0 });

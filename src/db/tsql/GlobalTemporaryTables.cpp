@@ -20,8 +20,8 @@ const QString selectRegistry = QStringLiteral(
     "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'tsql_global_temporary_tables'");
 const QString selectHolder
     = QStringLiteral("SELECT name, owner FROM tsql_global_temporary_tables WHERE name = ?1");
-const QString insertHolder = QStringLiteral(
-    "INSERT OR IGNORE INTO tsql_global_temporary_tables (name, owner) VALUES (?1, ?2)");
+const QString insertHolder
+    = QStringLiteral("INSERT OR IGNORE INTO tsql_global_temporary_tables (name, owner) VALUES (?1, ?2)");
 const QString deleteHolder = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE name = ?1");
 const QString selectOwned = QStringLiteral("SELECT name FROM tsql_global_temporary_tables WHERE owner = ?1");
 const QString deleteOwned = QStringLiteral("DELETE FROM tsql_global_temporary_tables WHERE owner = ?1");

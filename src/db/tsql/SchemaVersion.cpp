@@ -33,7 +33,8 @@ FileState FileState::read(KeptStatements& kept)
     // others take no read of their own.
     const KeptStatements::Use main = kept.use(QStringLiteral("PRAGMA main.schema_version"));
     const qint64 mainVersion = main->step() ? main->integer(0) : 0;
-    return { { mainVersion, counter(kept, QStringLiteral("PRAGMA temp.schema_version")) }, tsql::othersCommits(kept) };
+    return { { mainVersion, counter(kept, QStringLiteral("PRAGMA temp.schema_version")) },
+        tsql::othersCommits(kept) };
 }
 
 void catchUpWithSchema(KeptStatements& kept)

@@ -426,8 +426,8 @@ struct Session::State {
     QHash<QString, KeptTranslation> translated;
     // Whether the program sent an engine setting of its own (PRAGMA).
     bool settingsChanged = false;
-    // Other connections' commits as the last translation read them: its statements, which run
-    // right after it, need not read them again.
+    // Other connections' commits as the last translation read them, if it did: its statements,
+    // which run right after it, need not read them again.
     std::optional<qint64> othersCommitsAtTranslation;
 
     // What the catalog's answers about `names` follow from: for a global temporary table this
@@ -465,6 +465,13 @@ Session::~Session()
 
 Translation Session::translate(const QString& tsql) const
 {
+    // A translation made without asking the catalog anything holds whatever the schema says, and
+    // needs no look at the file (a record lock's create and drop).
+    const auto kept = state_->translated.find(tsql);
+    if (kept != state_->translated.end() && kept->facts && kept->names.isEmpty()) {
+        state_->othersCommitsAtTranslation.reset();
+        return kept->translation;
+    }
     const FileState file = FileState::read(state_->kept);
     const SchemaVersion& version = file.schema;
     const qint64 commits = file.othersCommits;
@@ -479,7 +486,6 @@ Translation Session::translate(const QString& tsql) const
         state_->schema = version;
         state_->facts.at(version);
     }
-    const auto kept = state_->translated.find(tsql);
     const bool again = kept != state_->translated.end();
     if (again) {
         if (kept->checkedAt == version)

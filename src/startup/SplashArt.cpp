@@ -82,9 +82,14 @@ QPixmap orvaneLogo(const QSize& size)
 
 QIcon wardlineIcon()
 {
-    QIcon icon;
-    for (const int side : { 16, 32, 48 })
-        icon.addPixmap(wardlineEmblem(side));
+    // Drawn once: the splash, the application's windows and the menu's logo all show it while
+    // the program starts.
+    static const QIcon icon = [] {
+        QIcon drawn;
+        for (const int side : { 16, 32, 48 })
+            drawn.addPixmap(wardlineEmblem(side));
+        return drawn;
+    }();
     return icon;
 }
 

@@ -207,7 +207,7 @@ public:
     {
         std::optional<Idle> found;
         for (std::size_t i = idle_.size(); i-- > 0;) {
-            const bool sameFile = idle_[i].file.device == file.device && idle_[i].file.inode == file.inode;
+            const bool sameFile = idle_[i].file.isSameFileAs(file);
             if (idle_[i].path != path && !sameFile)
                 continue;
             Idle candidate = takeAt(i);
@@ -275,14 +275,14 @@ void EmbeddedBackend::open(const ConnectionString& connectionString, const OpenO
     if (!opened)
         throw EDatabaseError(context + QLatin1String(": the file does not exist"), SQLITE_CANTOPEN);
 
+    path_ = path;
+    file_ = *opened;
     const int busyTimeout = options.lockTimeout > 0 ? options.lockTimeout : embedded::defaultBusyTimeoutMs;
     if (std::optional<IdleConnections::Idle> idle = IdleConnections::ofThisThread().take(path, *opened)) {
         sqlite3_busy_timeout(idle->handle, busyTimeout);
         handle_ = idle->handle;
         session_ = std::move(idle->session);
         databaseName_ = idle->databaseName;
-        path_ = path;
-        file_ = *opened;
         return;
     }
 
@@ -302,8 +302,6 @@ void EmbeddedBackend::open(const ConnectionString& connectionString, const OpenO
         // Reading the schema proves the file is a database; WAL lets readers and a writer of
         // several processes work at once.
         execPlain(handle, "SELECT count(*) FROM sqlite_master", context);
-        path_ = path;
-        file_ = *opened;
         checkFile();
         if (!embedded::inWalMode(handle))
             execPlain(handle, "PRAGMA journal_mode=WAL", context);
@@ -324,7 +322,7 @@ void EmbeddedBackend::open(const ConnectionString& connectionString, const OpenO
 void EmbeddedBackend::checkFile() const
 {
     const std::optional<FileIdentity> now = identityOf(path_);
-    if (!now || now->device != file_.device || now->inode != file_.inode)
+    if (!now || !now->isSameFileAs(file_))
         throw replaced(path_);
     if (!now->writable)
         throw EDatabaseError(
@@ -347,7 +345,7 @@ void EmbeddedBackend::close() noexcept
             == SQLITE_OK
         && logged == folded) {
         const std::optional<FileIdentity> now = identityOf(path_);
-        if (now && now->device == file_.device && now->inode == file_.inode) {
+        if (now && now->isSameFileAs(file_)) {
             idle.file = *now;
             IdleConnections::ofThisThread().keep(std::move(idle));
             return;

@@ -57,6 +57,11 @@ public:
         ino_t inode = 0;
         bool writable = false;
         qint64 changedNs = 0;
+
+        bool isSameFileAs(const FileIdentity& other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
     };
 
 private:

@@ -189,6 +189,13 @@ public:
         }
     }
 
+    // Ends the holder as a crash would, without a chance to clean up; false when it does not end.
+    bool killed()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        return process.waitForFinished(10000);
+    }
+
     // The holder's first line: "created" or "error: ...".
     QString answer()
     {
@@ -228,8 +235,7 @@ TEST_F(GlobalTemporaryTables, KilledHolderReleasesTheName)
         "There is already an object named '##LOCK-MAST.UAMODULES.K' in the database.");
     EXPECT_EQ(query(*connection, "SELECT * FROM [tempdb].[dbo].[##LOCK-MAST.UAMODULES.K]").rows.size(), 1);
 
-    ::kill(pid_t(holder.process.processId()), SIGKILL);
-    ASSERT_TRUE(holder.process.waitForFinished(10000));
+    ASSERT_TRUE(holder.killed());
     EXPECT_EQ(holder.process.exitStatus(), QProcess::CrashExit);
 
     EXPECT_THROW(
@@ -250,8 +256,7 @@ TEST_F(GlobalTemporaryTables, ANameTakenOverByAKilledHolderIsClearedForItsFirstC
     other->execSQL("DROP TABLE ##taken");
     Holder holder(file(), "##taken");
     ASSERT_EQ(holder.answer(), "created");
-    ::kill(pid_t(holder.process.processId()), SIGKILL);
-    ASSERT_TRUE(holder.process.waitForFinished(10000));
+    ASSERT_TRUE(holder.killed());
 
     EXPECT_THROW(connection->execSQL("INSERT INTO ##taken (x) VALUES (2)"), EDatabaseError);
     EXPECT_EQ(storedGlobalTables(file()), 0);
@@ -277,8 +282,7 @@ TEST_F(GlobalTemporaryTables, NewConnectionsClearTablesOfKilledHolders)
     {
         Holder holder(file(), "##orphan");
         ASSERT_EQ(holder.answer(), "created");
-        ::kill(pid_t(holder.process.processId()), SIGKILL);
-        ASSERT_TRUE(holder.process.waitForFinished(10000));
+        ASSERT_TRUE(holder.killed());
     }
     EXPECT_EQ(storedGlobalTables(file()), 1);
     auto connection = open();

@@ -3,7 +3,6 @@
 #include "db/tsql/Catalog.h"
 #include "db/tsql/SqliteCall.h"
 
-
 namespace db::tsql {
 
 namespace {
@@ -15,12 +14,6 @@ qint64 counter(KeptStatements& kept, const QString& pragma)
 }
 
 } // namespace
-
-SchemaVersion SchemaVersion::read(KeptStatements& kept)
-{
-    return { counter(kept, QStringLiteral("PRAGMA main.schema_version")),
-        counter(kept, QStringLiteral("PRAGMA temp.schema_version")) };
-}
 
 qint64 othersCommits(KeptStatements& kept)
 {

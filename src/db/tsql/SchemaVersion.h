@@ -19,16 +19,14 @@ struct SchemaVersion {
     qint64 temp = -1;
 
     bool operator==(const SchemaVersion&) const = default;
-
-    // The version now, read through the connection's kept statements.
-    static SchemaVersion read(KeptStatements& kept);
 };
 
 // Moves whenever another connection, of this process or another, commits a change to the file;
 // the connection's own commits leave it where it is.
 qint64 othersCommits(KeptStatements& kept);
 
-// The schema version and the other connections' commits, read in one read of the file.
+// The schema version and the other connections' commits now, read in one read of the file through
+// the connection's kept statements.
 struct FileState {
     SchemaVersion schema;
     qint64 othersCommits = 0;

@@ -516,7 +516,7 @@ Translation Session::translate(const QString& tsql) const
     }
     // A translation made while another connection changed the schema may not match its facts;
     // one without facts serves only at the version read before it was made, which is gone then.
-    if (keep && (!made.facts || SchemaVersion::read(state_->kept) == version)) {
+    if (keep && (!made.facts || FileState::read(state_->kept).schema == version)) {
         made.checkedAt = version;
         if (state_->translated.size() >= translationsKept)
             state_->translated.clear();
